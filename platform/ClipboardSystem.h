@@ -1,0 +1,53 @@
+#pragma once
+// The clipboard service underneath TClipboard, one primitive per call, shaped
+// like the classic open/empty/store/get/enumerate clipboard so that each
+// windowing system maps onto it directly. Policy (nesting of opens, the zero
+// terminator, failure messages) lives in TClipboard, not here.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tamsel {
+
+// Wide enough for any system's format identifiers (X atoms are 29 bits).
+using FormatId = std::uint32_t;
+
+// The application's own window, which owns the clipboard while it is open.
+using WindowHandle = std::uintptr_t;
+
+// The 8-bit text format. Its data ends at its first zero byte.
+inline constexpr FormatId CF_TEXT = 1;
+
+// A memory block handed to or taken from the clipboard.
+using Block = std::string;
+
+class ClipboardSystem {
+public:
+    virtual ~ClipboardSystem() = default;
+
+    // False when another program holds the clipboard open (or there is no
+    // clipboard to be had).
+    virtual bool Open(WindowHandle owner) = 0;
+    virtual void Close() = 0;
+
+    // Drops every format. The answer is the system's; callers may ignore it.
+    virtual bool Empty() = 0;
+
+    // A block of exactly `size` bytes, or nothing when it cannot be had.
+    virtual std::optional<Block> Alloc(std::size_t size) = 0;
+
+    // Hands `block` over as `format`; from then on it is the clipboard's.
+    virtual bool SetData(FormatId format, Block block) = 0;
+
+    // The data of `format`, or nothing when the clipboard does not hold it.
+    virtual std::optional<Block> GetData(FormatId format) = 0;
+
+    virtual int CountFormats() = 0;
+
+    // 0 gives the first format; the last gives 0.
+    virtual FormatId EnumFormats(FormatId previous) = 0;
+};
+
+} // namespace tamsel

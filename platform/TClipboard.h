@@ -1,0 +1,69 @@
+#pragma once
+// The one process-wide clipboard object. Every operation opens the clipboard
+// before its work and closes it after, also when the work fails; opens nest,
+// so an outer Open()/Close() pair (or a ClipboardOpen scope) spans several.
+// Failures are ClipboardError exceptions carrying the message shown to the user.
+
+#include "platform/ClipboardSystem.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tamsel {
+
+class TClipboard {
+public:
+    explicit TClipboard(std::unique_ptr<ClipboardSystem> system, WindowHandle owner = 0);
+
+    // Throws ClipboardError("Cannot open clipboard") when it cannot be opened.
+    void Open();
+    void Close();
+
+    // The text up to its first zero byte; empty when the clipboard holds none.
+    std::string GetAsText();
+
+    // Replaces the whole content with `bytes` as text, followed by one zero byte.
+    // When the block cannot be made the content is left as it was.
+    void SetAsText(std::string_view bytes);
+
+    // Does not open the clipboard.
+    int FormatCount();
+
+    // The identifier at `index`, enumerated afresh from the first format:
+    // one past the last gives 0, and higher indexes start over.
+    FormatId Formats(int index);
+
+    ClipboardSystem& System() { return *system_; }
+    int OpenCount() const { return openCount_; }
+    void SetOwner(WindowHandle owner) { owner_ = owner; }
+
+private:
+    std::unique_ptr<ClipboardSystem> system_;
+    WindowHandle owner_;
+    int openCount_ = 0;
+};
+
+// Keeps the clipboard open for the life of the scope.
+class ClipboardOpen {
+public:
+    explicit ClipboardOpen(TClipboard& clipboard) : clipboard_(clipboard) { clipboard_.Open(); }
+    ~ClipboardOpen() { clipboard_.Close(); }
+    ClipboardOpen(const ClipboardOpen&) = delete;
+    ClipboardOpen& operator=(const ClipboardOpen&) = delete;
+
+private:
+    TClipboard& clipboard_;
+};
+
+// The process-wide clipboard, made on first use on the platform's own system.
+TClipboard* Clipboard();
+
+// Puts `clipboard` in place of the process-wide one (tests run on a memory
+// system this way). Returns the previous one.
+std::unique_ptr<TClipboard> SetClipboard(std::unique_ptr<TClipboard> clipboard);
+
+// The platform's clipboard system; each platform implementation defines it.
+std::unique_ptr<ClipboardSystem> MakePlatformClipboardSystem();
+
+} // namespace tamsel
