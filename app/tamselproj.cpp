@@ -1,5 +1,6 @@
 // The program: start-up, the main window, the event loop.
 
+#include "forms/AboutTamsel.h"
 #include "forms/tamsel.h"
 #include "platform/TApplication.h"
 
@@ -9,6 +10,7 @@ int main(int argc, char* argv[])
     TApplication application(argc, argv);
     Application->Initialize();
     Application->CreateForm(MainForm);
+    Application->CreateForm(AboutDlg);
     Application->Run();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "forms/tamsel.h"
 
 #include "bytecodes/bytecodes.h"
+#include "forms/AboutTamsel.h"
 #include "platform/TClipboard.h"
 
 #include <string>
@@ -138,6 +139,7 @@ void TMainForm::ClrBinEditBtnClick(TObject*)
 
 void TMainForm::AboutBtnClick(TObject*)
 {
+    AboutDlg->ShowModal();
 }
 
 void RefreshClpBrdView()
