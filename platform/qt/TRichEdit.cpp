@@ -50,14 +50,23 @@ public:
     using QTextDocument::QTextDocument;
 
 protected:
-    QVariant loadResource(int type, const QUrl& name) override
+    // The base class would read any name from the file system.
+    QVariant loadResource(int, const QUrl& name) override
     {
-        // The base class decodes data: URLs in memory and would read any
-        // other name from the file system.
-        if (IsData(name)) {
-            return QTextDocument::loadResource(type, name);
+        return IsData(name) ? QVariant(DecodeData(name)) : QVariant();
+    }
+
+private:
+    // data:[<type>][;base64],<payload>
+    static QByteArray DecodeData(const QUrl& url)
+    {
+        const QByteArray text = url.toEncoded(QUrl::RemoveScheme);
+        const qsizetype comma = text.indexOf(',');
+        if (comma < 0) {
+            return {};
         }
-        return QVariant();
+        const QByteArray payload = QByteArray::fromPercentEncoding(text.mid(comma + 1));
+        return text.left(comma).endsWith(";base64") ? QByteArray::fromBase64(payload) : payload;
     }
 };
 
@@ -105,6 +114,7 @@ private:
                 image.loadFromData(data.toByteArray());
             }
             if (!image.isNull()) {
+                doc->addResource(QTextDocument::ImageResource, url, image);
                 return image;
             }
         }
