@@ -1,5 +1,6 @@
-// The About dialog on a real X display, each test with a fresh application so
-// that "the first opening" means what it says.
+// The About dialog's first opening on a real X display, each test with a
+// fresh application. What later openings keep (position, focus, text) is
+// checked end to end, with real input under a window manager.
 
 #include "forms/AboutTamsel.h"
 #include "forms/tamsel.h"
@@ -12,7 +13,6 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
-#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -58,13 +58,8 @@ protected:
     // the modal result. A dialog still open after a few seconds is a failure.
     TModalResult ShowAnd(const std::function<void()>& whileShown)
     {
-        // A user reopens it after the server has taken the last showing down;
-        // a window mapped again before that is never activated.
-        QWindow* window = Widget(*AboutDlg)->windowHandle();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window == nullptr || !window->isExposed(); }, 3000));
         QTimer::singleShot(0, [&] {
-            // Activation takes a round trip to the X server, more so on a
-            // second showing.
+            // Activation takes a round trip to the X server.
             EXPECT_TRUE(QTest::qWaitFor(
                 [] { return QApplication::activeWindow() == Widget(*AboutDlg); }, 3000));
             whileShown();
@@ -135,58 +130,28 @@ TEST_F(AboutDialog, SpaceOnOKCloses)
     EXPECT_EQ(ShowAnd([] { Press(Qt::Key_Space); }), TModalResult::Ok);
 }
 
-TEST_F(AboutDialog, ReopensWhereTheUserLeftIt)
-{
-    ShowAnd([] {
-        Widget(*AboutDlg)->move(40, 30);
-        Press(Qt::Key_Return);
-    });
-    ShowAnd([] {
-        EXPECT_EQ(Widget(*AboutDlg)->pos(), QPoint(40, 30));
-        Press(Qt::Key_Return);
-    });
-}
-
-TEST_F(AboutDialog, FocusLeftInTheMemoComesBackAndEnterThereStartsALine)
-{
-    const TModalResult closedByBox = ShowAnd([] {
-        AboutDlg->Memo1->SetFocus();
-        Widget(*AboutDlg)->close(); // the title bar's close box
-    });
-    EXPECT_EQ(closedByBox, TModalResult::Cancel);
-
-    ShowAnd([] {
-        EXPECT_EQ(AboutDlg->ActiveControl(), AboutDlg->Memo1);
-        const int lines = AboutDlg->Memo1->Lines().Count();
-        Press(Qt::Key_Return);
-        QApplication::processEvents();
-        EXPECT_TRUE(AboutDlg->Visible());
-        EXPECT_EQ(AboutDlg->Memo1->Lines().Count(), lines + 1);
-        QTest::mouseClick(Widget(*AboutDlg->OKBtn), Qt::LeftButton);
-    });
-}
-
-TEST_F(AboutDialog, EscapeDoesNotClose)
+TEST_F(AboutDialog, EscapeDoesNotCloseAndEnterInTheMemoStartsALine)
 {
     ShowAnd([] {
         Press(Qt::Key_Escape);
         QApplication::processEvents();
         EXPECT_TRUE(AboutDlg->Visible());
+
+        AboutDlg->Memo1->SetFocus();
+        const int lines = AboutDlg->Memo1->Lines().Count();
         Press(Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_TRUE(AboutDlg->Visible());
+        EXPECT_EQ(AboutDlg->Memo1->Lines().Count(), lines + 1);
+
+        QTest::mouseClick(Widget(*AboutDlg->OKBtn), Qt::LeftButton);
     });
 }
 
-TEST_F(AboutDialog, TypedTextSurvivesClosing)
+TEST_F(AboutDialog, CloseBoxEndsWithCancel)
 {
-    ShowAnd([] {
-        AboutDlg->Memo1->SetFocus();
-        QTest::keyClicks(QApplication::focusWidget(), "xyz");
-        Widget(*AboutDlg)->close();
-    });
-    ShowAnd([] {
-        EXPECT_NE(AboutDlg->Memo1->Text().find("xyz"), std::string::npos);
-        QTest::mouseClick(Widget(*AboutDlg->OKBtn), Qt::LeftButton);
-    });
+    EXPECT_EQ(ShowAnd([] { Widget(*AboutDlg)->close(); }), TModalResult::Cancel);
+    EXPECT_FALSE(AboutDlg->Visible());
 }
 
 } // namespace
