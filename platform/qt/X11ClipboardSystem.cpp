@@ -73,7 +73,7 @@ public:
     std::optional<Block> Convert(xcb_atom_t target);
 
     // Valid once the connection is usable.
-    xcb_atom_t utf8String() const { return utf8String_; }
+    xcb_atom_t Utf8String() const { return utf8String_; }
 
 private:
     bool Connect();
@@ -362,7 +362,7 @@ std::optional<Block> X11ClipboardSystem::GetData(FormatId format)
     if (format != CF_TEXT)
         return connection_->Convert(format);
     const std::vector<FormatId>& targets = Formats();
-    for (const FormatId text : {FormatId{connection_->utf8String()}, FormatId{XCB_ATOM_STRING}})
+    for (const FormatId text : {FormatId{connection_->Utf8String()}, FormatId{XCB_ATOM_STRING}})
         if (std::find(targets.begin(), targets.end(), text) != targets.end())
             return connection_->Convert(text);
     return std::nullopt;
