@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,16 @@ inline constexpr FormatId CF_TEXT = 1;
 // A memory block handed to or taken from the clipboard.
 using Block = std::string;
 
+// Thrown by a system when the program holding the clipboard does not let it be
+// reached (for instance it never answers a request). TClipboard reports it as
+// it reports a clipboard held open by another program.
+class ClipboardBusy : public std::exception {
+public:
+    const char* what() const noexcept override { return "clipboard busy"; }
+};
+
+// Every call may throw ClipboardBusy, except Open (which answers false
+// instead) and Close.
 class ClipboardSystem {
 public:
     virtual ~ClipboardSystem() = default;

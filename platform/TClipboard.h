@@ -42,6 +42,7 @@ private:
     std::unique_ptr<ClipboardSystem> system_;
     WindowHandle owner_;
     int openCount_ = 0;
+    bool emptied_ = false; // the clipboard was emptied during the current open
 };
 
 // Keeps the clipboard open for the life of the scope.

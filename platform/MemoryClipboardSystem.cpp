@@ -1,0 +1,101 @@
+#include "platform/MemoryClipboardSystem.h"
+
+#include <algorithm>
+#include <climits>
+#include <new>
+#include <stdexcept>
+
+namespace tamsel {
+
+void MemoryClipboardSystem::CheckResponsive() const
+{
+    if (unresponsive_)
+        throw ClipboardBusy();
+}
+
+bool MemoryClipboardSystem::Open(WindowHandle owner)
+{
+    ++calls_.open;
+    if (heldByOther_ || open_)
+        return false;
+    open_ = true;
+    opener_ = owner;
+    return true;
+}
+
+void MemoryClipboardSystem::Close()
+{
+    ++calls_.close;
+    open_ = false;
+}
+
+bool MemoryClipboardSystem::Empty()
+{
+    ++calls_.empty;
+    CheckResponsive();
+    if (!open_)
+        return false;
+    formats_.clear();
+    return true;
+}
+
+std::optional<Block> MemoryClipboardSystem::Alloc(std::size_t size)
+{
+    if (failAlloc_)
+        return std::nullopt;
+    try {
+        return Block(size, '\0');
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    } catch (const std::length_error&) {
+        return std::nullopt;
+    }
+}
+
+bool MemoryClipboardSystem::SetData(FormatId format, Block block)
+{
+    ++calls_.setData;
+    CheckResponsive();
+    if (!open_)
+        return false;
+    auto it = std::find_if(formats_.begin(), formats_.end(),
+                           [&](const auto& entry) { return entry.first == format; });
+    if (it != formats_.end())
+        it->second = std::move(block);
+    else
+        formats_.emplace_back(format, std::move(block));
+    return true;
+}
+
+std::optional<Block> MemoryClipboardSystem::GetData(FormatId format)
+{
+    CheckResponsive();
+    if (!open_)
+        return std::nullopt;
+    for (const auto& [id, data] : formats_)
+        if (id == format)
+            return data;
+    return std::nullopt;
+}
+
+int MemoryClipboardSystem::CountFormats()
+{
+    CheckResponsive();
+    return static_cast<int>(std::min<std::size_t>(formats_.size(), INT_MAX));
+}
+
+FormatId MemoryClipboardSystem::EnumFormats(FormatId previous)
+{
+    CheckResponsive();
+    if (!open_ || formats_.empty())
+        return 0;
+    if (previous == 0)
+        return formats_.front().first;
+    auto it = std::find_if(formats_.begin(), formats_.end(),
+                           [&](const auto& entry) { return entry.first == previous; });
+    if (it == formats_.end() || ++it == formats_.end())
+        return 0;
+    return it->first;
+}
+
+} // namespace tamsel

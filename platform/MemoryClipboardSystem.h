@@ -1,0 +1,64 @@
+#pragma once
+// A clipboard kept in memory that behaves like the classic one: formats in the
+// order they were first stored, enumeration from 0 to the first and from the
+// last to 0, and one opener at a time. Tests drive TClipboard with it and play
+// "another program" through the methods below the interface.
+
+#include "platform/ClipboardSystem.h"
+
+#include <utility>
+#include <vector>
+
+namespace tamsel {
+
+class MemoryClipboardSystem : public ClipboardSystem {
+public:
+    bool Open(WindowHandle owner) override;
+    void Close() override;
+    bool Empty() override;
+    std::optional<Block> Alloc(std::size_t size) override;
+    bool SetData(FormatId format, Block block) override;
+    std::optional<Block> GetData(FormatId format) override;
+    int CountFormats() override;
+    FormatId EnumFormats(FormatId previous) override;
+
+    // Another program opens the clipboard and keeps it open until it closes it.
+    void HoldOpen() { heldByOther_ = true; }
+    void Release() { heldByOther_ = false; }
+
+    // Another program replaces the whole content.
+    void Replace(std::vector<std::pair<FormatId, Block>> formats) { formats_ = std::move(formats); }
+    const std::vector<std::pair<FormatId, Block>>& Content() const { return formats_; }
+
+    // Makes every following Alloc fail (or succeed again).
+    void FailAlloc(bool fail) { failAlloc_ = fail; }
+
+    // Makes every following call that reaches the content throw ClipboardBusy,
+    // as a holder that never answers does.
+    void Unresponsive(bool unresponsive) { unresponsive_ = unresponsive; }
+
+    bool IsOpen() const { return open_; }
+    WindowHandle Opener() const { return opener_; }
+
+    // How often each primitive was called, for checking the open/close pairing.
+    struct Calls {
+        int open = 0;
+        int close = 0;
+        int empty = 0;
+        int setData = 0;
+    };
+    const Calls& CallCounts() const { return calls_; }
+
+private:
+    void CheckResponsive() const;
+
+    std::vector<std::pair<FormatId, Block>> formats_;
+    bool open_ = false;
+    WindowHandle opener_ = 0;
+    bool heldByOther_ = false;
+    bool failAlloc_ = false;
+    bool unresponsive_ = false;
+    Calls calls_;
+};
+
+} // namespace tamsel

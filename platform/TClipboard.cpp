@@ -1,0 +1,119 @@
+#include "platform/TClipboard.h"
+
+#include "platform/Exception.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace tamsel {
+
+namespace {
+
+constexpr const char* kCannotOpen = "Cannot open clipboard";
+constexpr const char* kNoMemory = "Not enough memory for the clipboard text";
+
+// Runs one call into the system, reporting an unreachable clipboard the way a
+// clipboard held open by another program is reported.
+template <typename Call>
+auto Reach(Call&& call) -> decltype(call())
+{
+    try {
+        return call();
+    } catch (const ClipboardBusy&) {
+        throw ClipboardError(kCannotOpen);
+    }
+}
+
+std::unique_ptr<TClipboard>& Instance()
+{
+    static std::unique_ptr<TClipboard> instance;
+    return instance;
+}
+
+} // namespace
+
+TClipboard::TClipboard(std::unique_ptr<ClipboardSystem> system, WindowHandle owner)
+    : system_(std::move(system)), owner_(owner)
+{
+}
+
+void TClipboard::Open()
+{
+    if (openCount_ == 0) {
+        if (!system_->Open(owner_))
+            throw ClipboardError(kCannotOpen);
+        emptied_ = false;
+    }
+    ++openCount_;
+}
+
+void TClipboard::Close()
+{
+    if (openCount_ == 0)
+        return;
+    if (--openCount_ == 0)
+        system_->Close();
+}
+
+std::string TClipboard::GetAsText()
+{
+    ClipboardOpen open(*this);
+    std::optional<Block> data = Reach([&] { return system_->GetData(CF_TEXT); });
+    if (!data)
+        return {};
+    const std::size_t end = data->find('\0');
+    if (end != std::string::npos)
+        data->resize(end);
+    return std::move(*data);
+}
+
+void TClipboard::SetAsText(std::string_view bytes)
+{
+    ClipboardOpen open(*this);
+    // The block is made and filled before anything on the clipboard changes,
+    // so a failure here leaves the content as it was.
+    std::optional<Block> block = Reach([&] { return system_->Alloc(bytes.size() + 1); });
+    if (!block || block->size() != bytes.size() + 1)
+        throw ClipboardError(kNoMemory);
+    std::copy(bytes.begin(), bytes.end(), block->begin());
+    (*block)[bytes.size()] = '\0';
+
+    // The answers to the emptying and the hand-over are the system's; the
+    // view refreshed afterwards shows the clipboard as it then is.
+    if (!emptied_) {
+        Reach([&] { return system_->Empty(); });
+        emptied_ = true;
+    }
+    Reach([&] { return system_->SetData(CF_TEXT, std::move(*block)); });
+}
+
+int TClipboard::FormatCount()
+{
+    return Reach([&] { return system_->CountFormats(); });
+}
+
+FormatId TClipboard::Formats(int index)
+{
+    ClipboardOpen open(*this);
+    return Reach([&] {
+        FormatId format = system_->EnumFormats(0);
+        for (int i = 0; i < index; ++i)
+            format = system_->EnumFormats(format);
+        return format;
+    });
+}
+
+TClipboard* Clipboard()
+{
+    std::unique_ptr<TClipboard>& instance = Instance();
+    if (!instance)
+        instance = std::make_unique<TClipboard>(MakePlatformClipboardSystem());
+    return instance.get();
+}
+
+std::unique_ptr<TClipboard> SetClipboard(std::unique_ptr<TClipboard> clipboard)
+{
+    return std::exchange(Instance(), std::move(clipboard));
+}
+
+} // namespace tamsel

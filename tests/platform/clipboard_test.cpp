@@ -1,0 +1,223 @@
+// TClipboard on the in-memory clipboard.
+
+#include "platform/Exception.h"
+#include "platform/MemoryClipboardSystem.h"
+#include "platform/TClipboard.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace std::string_literals;
+
+namespace tamsel {
+
+// This binary has no windowing system; its clipboard is a memory one.
+std::unique_ptr<ClipboardSystem> MakePlatformClipboardSystem()
+{
+    return std::make_unique<MemoryClipboardSystem>();
+}
+
+namespace {
+
+using Content = std::vector<std::pair<FormatId, Block>>;
+
+class ClipboardTest : public ::testing::Test {
+protected:
+    ClipboardTest()
+    {
+        auto system = std::make_unique<MemoryClipboardSystem>();
+        memory = system.get();
+        clipboard = std::make_unique<TClipboard>(std::move(system), 7);
+    }
+
+    // The operation must fail with `message` and leave the clipboard closed.
+    void ExpectFailure(const std::function<void()>& operation, const std::string& message)
+    {
+        try {
+            operation();
+            ADD_FAILURE() << "no failure";
+        } catch (const ClipboardError& error) {
+            EXPECT_EQ(error.what(), message);
+        }
+        EXPECT_FALSE(memory->IsOpen());
+        EXPECT_EQ(clipboard->OpenCount(), 0);
+    }
+
+    MemoryClipboardSystem* memory;
+    std::unique_ptr<TClipboard> clipboard;
+};
+
+TEST_F(ClipboardTest, OnlyTheOutermostOpenOpensAndOnlyTheLastCloseCloses)
+{
+    clipboard->SetOwner(42);
+    clipboard->Open();
+    clipboard->Open();
+    EXPECT_EQ(memory->Opener(), 42u);
+    memory->Replace({{CF_TEXT, "Hi\0"s}});
+    EXPECT_EQ(clipboard->GetAsText(), "Hi");
+    clipboard->SetAsText("A");
+    EXPECT_EQ(clipboard->Formats(0), CF_TEXT);
+    EXPECT_TRUE(memory->IsOpen());
+    clipboard->Close();
+    EXPECT_TRUE(memory->IsOpen());
+    clipboard->Close();
+    EXPECT_FALSE(memory->IsOpen());
+    clipboard->Close(); // one close too many does nothing
+    EXPECT_EQ(clipboard->OpenCount(), 0);
+    EXPECT_EQ(memory->CallCounts().open, 1);
+    EXPECT_EQ(memory->CallCounts().close, 1);
+}
+
+TEST_F(ClipboardTest, EachOperationOpensAndClosesOnItsOwn)
+{
+    memory->Replace({{CF_TEXT, "x\0"s}});
+    clipboard->GetAsText();
+    clipboard->Formats(0);
+    clipboard->SetAsText("y");
+    EXPECT_EQ(memory->CallCounts().open, 3);
+    EXPECT_EQ(memory->CallCounts().close, 3);
+    EXPECT_FALSE(memory->IsOpen());
+
+    EXPECT_EQ(clipboard->FormatCount(), 1);
+    EXPECT_EQ(memory->CallCounts().open, 3) << "the format count does not open";
+}
+
+TEST_F(ClipboardTest, HeldClipboardCannotBeOpenedAndKeepsItsContent)
+{
+    const Content before = {{CF_TEXT, "old\0"s}, {2, "picture"}};
+    memory->Replace(before);
+    memory->HoldOpen();
+    ExpectFailure([&] { clipboard->Open(); }, "Cannot open clipboard");
+    ExpectFailure([&] { clipboard->GetAsText(); }, "Cannot open clipboard");
+    ExpectFailure([&] { clipboard->Formats(0); }, "Cannot open clipboard");
+    ExpectFailure([&] { clipboard->SetAsText("new"); }, "Cannot open clipboard");
+    EXPECT_EQ(memory->Content(), before);
+    EXPECT_EQ(clipboard->FormatCount(), 2);
+
+    memory->Release();
+    EXPECT_EQ(clipboard->GetAsText(), "old");
+}
+
+TEST_F(ClipboardTest, UnresponsiveHolderFailsEveryOperationAndClosesAfterIt)
+{
+    memory->Replace({{CF_TEXT, "old\0"s}});
+    memory->Unresponsive(true);
+    ExpectFailure([&] { clipboard->GetAsText(); }, "Cannot open clipboard");
+    ExpectFailure([&] { clipboard->FormatCount(); }, "Cannot open clipboard");
+    ExpectFailure([&] { clipboard->Formats(1); }, "Cannot open clipboard");
+    ExpectFailure([&] { clipboard->SetAsText("new"); }, "Cannot open clipboard");
+    EXPECT_EQ(memory->CallCounts().open, memory->CallCounts().close);
+}
+
+TEST_F(ClipboardTest, FailedAllocationFailsBeforeEmptyingAndKeepsTheContent)
+{
+    const Content before = {{2, "picture"}, {CF_TEXT, "old\0"s}};
+    memory->Replace(before);
+    memory->FailAlloc(true);
+    ExpectFailure([&] { clipboard->SetAsText("new"); }, "Not enough memory for the clipboard text");
+    EXPECT_EQ(memory->Content(), before);
+    EXPECT_EQ(memory->CallCounts().empty, 0);
+}
+
+TEST_F(ClipboardTest, ReadTextStopsAtTheFirstZeroAndIsEmptyWithoutText)
+{
+    const struct {
+        Content content;
+        std::string text;
+    } cases[] = {
+        {{}, ""},
+        {{{2, "picture"}}, ""},
+        {{{2, "picture"}, {CF_TEXT, "Hi!\r\n\0"s}}, "Hi!\r\n"},
+        {{{CF_TEXT, "A\0B\0"s}}, "A"},
+        {{{CF_TEXT, "\0"s}}, ""},
+        {{{CF_TEXT, "no terminator"}}, "no terminator"},
+        {{{CF_TEXT, "\xff\x80\x01\0"s}}, "\xff\x80\x01"},
+    };
+    for (const auto& c : cases) {
+        memory->Replace(c.content);
+        EXPECT_EQ(clipboard->GetAsText(), c.text);
+    }
+}
+
+TEST_F(ClipboardTest, WriteStoresTheBytesAndOneZeroInPlaceOfEverything)
+{
+    const struct {
+        std::string bytes;
+        std::string read;
+    } cases[] = {
+        {"", ""},
+        {"\0"s, ""},
+        {"Hi!", "Hi!"},
+        {"\r\n", "\r\n"},
+        {"A\0B"s, "A"},
+        {"\xff\xe9\x01\x1f", "\xff\xe9\x01\x1f"},
+    };
+    for (const auto& c : cases) {
+        memory->Replace({{2, "picture"}, {CF_TEXT, "old\0"s}, {16, "locale"}});
+        clipboard->SetAsText(c.bytes);
+        EXPECT_EQ(memory->Content(), (Content{{CF_TEXT, c.bytes + '\0'}}));
+        EXPECT_EQ(clipboard->GetAsText(), c.read);
+    }
+}
+
+TEST_F(ClipboardTest, WritesWithinOneOpenEmptyOnlyOnce)
+{
+    memory->Replace({{2, "picture"}});
+    {
+        ClipboardOpen open(*clipboard);
+        clipboard->SetAsText("first");
+        memory->Replace({{2, "picture"}, {CF_TEXT, "first\0"s}});
+        clipboard->SetAsText("second");
+    }
+    EXPECT_EQ(memory->CallCounts().empty, 1);
+    EXPECT_EQ(memory->Content(), (Content{{2, "picture"}, {CF_TEXT, "second\0"s}}));
+
+    clipboard->SetAsText("third");
+    EXPECT_EQ(memory->CallCounts().empty, 2);
+    EXPECT_EQ(memory->Content(), (Content{{CF_TEXT, "third\0"s}}));
+}
+
+TEST_F(ClipboardTest, FormatsFollowTheEnumerationAndRepeatPastTheEnd)
+{
+    memory->Replace({{1, ""}, {13, ""}, {16, ""}});
+    ASSERT_EQ(clipboard->FormatCount(), 3);
+    const FormatId expected[] = {1, 13, 16, 0, 1, 13, 16, 0, 1};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(clipboard->Formats(i), expected[i]) << "index " << i;
+
+    memory->Replace({});
+    EXPECT_EQ(clipboard->FormatCount(), 0);
+    EXPECT_EQ(clipboard->Formats(0), 0u);
+    EXPECT_EQ(clipboard->Formats(3), 0u);
+}
+
+TEST_F(ClipboardTest, FormatsRemovedAfterTheCountGiveZeroAndThenRepeat)
+{
+    memory->Replace({{1, ""}, {13, ""}, {16, ""}, {7, ""}});
+    const int count = clipboard->FormatCount();
+    memory->Replace({{49161, ""}, {13, ""}}); // another program's copy in between
+    std::vector<FormatId> listed;
+    for (int i = 0; i < count; ++i)
+        listed.push_back(clipboard->Formats(i));
+    EXPECT_EQ(listed, (std::vector<FormatId>{49161, 13, 0, 49161}));
+}
+
+TEST(ProcessClipboard, IsMadeOnFirstUseAndCanBeReplaced)
+{
+    TClipboard* first = Clipboard();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(Clipboard(), first);
+
+    auto replacement = std::make_unique<TClipboard>(std::make_unique<MemoryClipboardSystem>());
+    TClipboard* expected = replacement.get();
+    std::unique_ptr<TClipboard> previous = SetClipboard(std::move(replacement));
+    EXPECT_EQ(previous.get(), first);
+    EXPECT_EQ(Clipboard(), expected);
+}
+
+} // namespace
+} // namespace tamsel
