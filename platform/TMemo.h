@@ -16,6 +16,9 @@ public:
     virtual void Clear() = 0;
     // `line` and a line break, after the last line.
     virtual void Add(std::string_view line) = 0;
+    // The same for a line made for the purpose, which the control may keep
+    // instead of copying (a listing can be tens of megabytes).
+    virtual void Add(std::string&& line) { Add(std::string_view(line)); }
 
     virtual int Count() const = 0;
     virtual std::string operator[](int index) const = 0;

@@ -1,9 +1,13 @@
-// TMemo on Qt: a QPlainTextEdit. Its lines are the document's blocks; the
-// empty block after a final line break is not a line.
+// TMemo on Qt: a QPlainTextEdit while it is editable, whose lines are the
+// document's blocks (the empty block after a final line break is not a
+// line). A read-only memo is a LargeTextView instead, which shows texts of
+// any size at once: the toolkit's editor lays out a whole paragraph, and the
+// byte listing of a big clipboard is one paragraph of tens of megabytes.
 
 #include "platform/qt/QtImpl.h"
 
 #include "platform/TMemo.h"
+#include "platform/qt/LargeTextView.h"
 
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -51,6 +55,45 @@ private:
     std::function<QTextDocument*()> document_;
 };
 
+// The lines of a read-only memo: its text, each line followed by a line break.
+class ViewLines : public TLines {
+public:
+    explicit ViewLines(qt::LargeTextView* view) : view_(view) {}
+
+    using TLines::Add;
+    void Clear() override { view_->clear(); }
+    void Add(std::string_view line) override { view_->appendLine(std::string(line)); }
+    void Add(std::string&& line) override { view_->appendLine(std::move(line)); }
+
+    int Count() const override
+    {
+        const std::string& text = view_->text();
+        int count = 0;
+        for (std::size_t at = 0; at < text.size(); ++count) {
+            const std::size_t nl = text.find('\n', at);
+            at = nl == std::string::npos ? text.size() : nl + 1;
+        }
+        return count;
+    }
+
+    std::string operator[](int index) const override
+    {
+        const std::string& text = view_->text();
+        std::size_t begin = 0;
+        for (int i = 0; i < index && begin < text.size(); ++i) {
+            const std::size_t nl = text.find('\n', begin);
+            begin = nl == std::string::npos ? text.size() : nl + 1;
+        }
+        std::size_t end = std::min(text.find('\n', begin), text.size());
+        if (end > begin && text[end - 1] == '\r')
+            --end;
+        return text.substr(begin, end - begin);
+    }
+
+private:
+    qt::LargeTextView* view_;
+};
+
 class Memo : public QPlainTextEdit {
 public:
     using QPlainTextEdit::QPlainTextEdit;
@@ -68,9 +111,15 @@ protected:
     }
 };
 
-Memo* Widget(const TMemo& memo)
+// The memo's editor, or null while it is read-only.
+Memo* Editor(const TMemo& memo)
 {
-    return static_cast<Memo*>(memo.GetImpl().widget);
+    return dynamic_cast<Memo*>(memo.GetImpl().widget);
+}
+
+qt::LargeTextView* View(const TMemo& memo)
+{
+    return dynamic_cast<qt::LargeTextView*>(memo.GetImpl().widget);
 }
 
 } // namespace
@@ -95,33 +144,63 @@ TMemo::~TMemo() = default;
 
 std::string TMemo::Text() const
 {
-    return FromQString(Widget(*this)->toPlainText());
+    if (const qt::LargeTextView* view = View(*this))
+        return view->text();
+    return FromQString(Editor(*this)->toPlainText());
 }
 
 void TMemo::SetReadOnly(bool readOnly)
 {
-    Memo* memo = Widget(*this);
-    memo->setReadOnly(readOnly);
+    if (readOnly == (View(*this) != nullptr))
+        return;
+    // The other kind of widget takes the place of the present one, with its
+    // text, geometry, font, scroll bar and place in the tab and stacking order.
+    QWidget* old = GetImpl().widget;
+    const std::string text = Text();
+    QWidget* next = nullptr;
     if (readOnly) {
-        // Still a place to select and copy from with the keyboard.
-        memo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        auto* view = new qt::LargeTextView(old->parentWidget());
+        view->setText(text);
+        lines_ = std::make_unique<ViewLines>(view);
+        next = view;
+    } else {
+        auto* memo = new Memo(old->parentWidget());
+        memo->setTabChangesFocus(true);
+        memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        memo->setPlainText(ToQString(text));
+        lines_ = MakeDocumentLines([memo] { return memo->document(); });
+        next = memo;
     }
+    auto* area = static_cast<QAbstractScrollArea*>(next);
+    area->setVerticalScrollBarPolicy(static_cast<QAbstractScrollArea*>(old)->verticalScrollBarPolicy());
+    next->setObjectName(old->objectName());
+    next->setFont(old->font());
+    next->setGeometry(old->geometry());
+    next->stackUnder(old);
+    SetImpl(std::make_unique<Impl>(next, Qt::StrongFocus));
+    delete old;
 }
 
 void TMemo::SetScrollBars(TScrollStyle scrollBars)
 {
-    Widget(*this)->setVerticalScrollBarPolicy(
-        scrollBars == TScrollStyle::Vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    static_cast<QAbstractScrollArea*>(GetImpl().widget)
+        ->setVerticalScrollBarPolicy(scrollBars == TScrollStyle::Vertical ? Qt::ScrollBarAlwaysOn
+                                                                          : Qt::ScrollBarAlwaysOff);
 }
 
 void TMemo::SetWordWrap(bool wordWrap)
 {
-    Widget(*this)->setLineWrapMode(wordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    // A read-only memo always wraps.
+    if (Memo* memo = Editor(*this))
+        memo->setLineWrapMode(wordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
 }
 
 void TMemo::SetWantReturns(bool wantReturns)
 {
-    Widget(*this)->wantReturns = wantReturns;
+    // A read-only memo leaves Enter to the form.
+    if (Memo* memo = Editor(*this))
+        memo->wantReturns = wantReturns;
 }
 
 } // namespace tamsel

@@ -17,10 +17,13 @@
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTextImageFormat>
 #include <QTextObjectInterface>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace tamsel {
 
@@ -131,13 +134,41 @@ public:
         doc->documentLayout()->registerHandler(QTextFormat::ImageObject, new InlineImages(doc));
     }
 
+    // What the control holds at most, in characters: the classic rich-text
+    // control's default, 64K. A paste keeps what fits. The toolkit's editor
+    // would otherwise lay out a clipboard of any size at once and freeze the
+    // window for as long.
+    static constexpr qsizetype kCapacity = 64 * 1024;
+
     void SafePaste()
     {
         const QMimeData* source = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
         if (source == nullptr || source->formats().isEmpty() || !canInsertFromMimeData(source)) {
             return;
         }
-        insertFromMimeData(source);
+        const qsizetype room = std::max<qsizetype>(0, kCapacity - (document()->characterCount() - 1));
+        // Markup past a few times the capacity is not parsed at all: its text
+        // stands for it.
+        QMimeData fitting;
+        if (acceptRichText() && source->hasHtml()) {
+            if (QString html = source->html(); html.size() <= 4 * kCapacity) {
+                fitting.setHtml(html);
+            }
+        }
+        if (!fitting.hasHtml()) {
+            if (source->hasText()) {
+                fitting.setText(source->text().left(room));
+            } else if (source->hasImage()) {
+                fitting.setImageData(source->imageData());
+            }
+        }
+        insertFromMimeData(&fitting);
+        if (const int over = document()->characterCount() - 1 - static_cast<int>(kCapacity); over > 0) {
+            QTextCursor cursor(document());
+            cursor.movePosition(QTextCursor::End);
+            cursor.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor, over);
+            cursor.removeSelectedText();
+        }
         ensureCursorVisible();
     }
 
