@@ -1,31 +1,113 @@
 #include "bytecodes/bytecodes.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 namespace tamsel {
+
+namespace {
+
+// A buffer of `size` zero bytes. Fresh memory costs one page fault per small
+// page on first touch, which for the tens of megabytes of a big clipboard's
+// listing outweighs the work itself; large pages, where the system offers
+// them, cut that by a factor of hundreds.
+std::string ZeroBuffer(std::size_t size)
+{
+    std::string buffer;
+    buffer.reserve(size);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+    constexpr std::uintptr_t kPage = 4096;
+    if (size >= 2 * kLargePage) {
+        const auto first = reinterpret_cast<std::uintptr_t>(buffer.data());
+        const std::uintptr_t begin = (first + kPage - 1) & ~(kPage - 1);
+        const std::uintptr_t end = (first + size) & ~(kPage - 1);
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    }
+#endif
+    buffer.resize(size);
+    return buffer;
+}
+
+// One bit per character of `p[0..63]`: set where the character is a digit.
+std::uint64_t DigitMask64(const char* p)
+{
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i nine = _mm_set1_epi8(9);
+    std::uint64_t mask = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        const __m128i d = _mm_sub_epi8(chunk, zero);
+        // d <= 9 as unsigned bytes
+        const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(d, nine), d);
+        const auto bits = static_cast<std::uint16_t>(_mm_movemask_epi8(isDigit));
+        mask |= std::uint64_t{bits} << (16 * k);
+    }
+    return mask;
+#else
+    std::uint64_t mask = 0;
+    for (int k = 0; k < 64; ++k)
+        mask |= std::uint64_t{IsDecDigit(p[k])} << k;
+    return mask;
+#endif
+}
+
+// The code of the group that starts at `p` (a digit), read from at most
+// three digits, modulo 256. `avail` is how many characters remain from `p`.
+char GroupValue(const char* p, std::size_t avail)
+{
+    const unsigned d0 = static_cast<unsigned char>(p[0]) - unsigned{'0'};
+    const unsigned d1 = avail > 1 ? static_cast<unsigned char>(p[1]) - unsigned{'0'} : 10;
+    const unsigned d2 = avail > 2 ? static_cast<unsigned char>(p[2]) - unsigned{'0'} : 10;
+    // Masks, not branches: how many digits a code has is unpredictable.
+    const unsigned two = 0u - unsigned{d1 < 10};
+    const unsigned three = two & (0u - unsigned{d2 < 10});
+    const unsigned v2 = d0 * 10 + d1;
+    const unsigned v3 = v2 * 10 + d2;
+    const unsigned value = (d0 & ~two) | (v2 & two & ~three) | (v3 & three);
+    return static_cast<char>(static_cast<unsigned char>(value & 0xFF));
+}
+
+} // namespace
 
 std::string CodesToBin(std::string_view text)
 {
-    // Every byte needs a digit and, unless it is the last, a separator after it.
-    std::string result(text.size() / 2 + 1, '\0');
+    // A code needs a digit and, unless it is the last, a separator after it.
+    std::string result = ZeroBuffer(text.size() / 2 + 1);
     char* out = result.data();
-    const char* p = text.data();
-    const char* const end = p + text.size();
+    const char* const s = text.data();
+    const std::size_t n = text.size();
 
-    while (p != end) {
-        if (!IsDecDigit(*p)) {
-            ++p;
-            continue;
+    // Each group is found by where it starts (a digit after a non-digit) and
+    // read from there; the digits after its third need no visit at all.
+    std::uint64_t digitBefore = 0;
+    std::size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        const std::uint64_t digits = DigitMask64(s + i);
+        std::uint64_t starts = digits & ~((digits << 1) | digitBefore);
+        digitBefore = digits >> 63;
+        while (starts != 0) {
+            const auto at = i + static_cast<std::size_t>(std::countr_zero(starts));
+            starts &= starts - 1;
+            *out++ = GroupValue(s + at, n - at);
         }
-        unsigned value = static_cast<unsigned>(*p++ - '0');
-        for (int kept = 1; kept < 3 && p != end && IsDecDigit(*p); ++kept)
-            value = value * 10 + static_cast<unsigned>(*p++ - '0');
-        // Digits past the third belong to the same code and are dropped.
-        while (p != end && IsDecDigit(*p))
-            ++p;
-        *out++ = static_cast<char>(static_cast<unsigned char>(value % 256));
+    }
+    for (bool prev = digitBefore != 0; i < n; ++i) {
+        const bool digit = IsDecDigit(s[i]);
+        if (digit && !prev)
+            *out++ = GroupValue(s + i, n - i);
+        prev = digit;
     }
     result.resize(static_cast<std::size_t>(out - result.data()));
     return result;
@@ -35,29 +117,31 @@ namespace {
 
 // For every byte value, its listing ("0 " to "255 ") padded to four bytes,
 // and the length that counts.
-struct Code {
-    std::array<char, 4> text;
-    std::uint8_t length;
+struct Listings {
+    std::array<std::uint32_t, 256> text{};
+    std::array<std::uint8_t, 256> length{};
 };
 
-constexpr std::array<Code, 256> MakeCodes()
+constexpr Listings MakeListings()
 {
-    std::array<Code, 256> codes{};
+    Listings l;
     for (unsigned v = 0; v < 256; ++v) {
-        Code& c = codes[v];
+        std::array<unsigned char, 4> c{};
         std::uint8_t n = 0;
         if (v >= 100)
-            c.text[n++] = static_cast<char>('0' + v / 100);
+            c[n++] = static_cast<unsigned char>('0' + v / 100);
         if (v >= 10)
-            c.text[n++] = static_cast<char>('0' + v / 10 % 10);
-        c.text[n++] = static_cast<char>('0' + v % 10);
-        c.text[n++] = ' ';
-        c.length = n;
+            c[n++] = static_cast<unsigned char>('0' + v / 10 % 10);
+        c[n++] = static_cast<unsigned char>('0' + v % 10);
+        c[n++] = ' ';
+        // In memory order, whatever the machine's byte order.
+        l.text[v] = std::bit_cast<std::uint32_t>(c);
+        l.length[v] = n;
     }
-    return codes;
+    return l;
 }
 
-constexpr std::array<Code, 256> kCodes = MakeCodes();
+constexpr Listings kListings = MakeListings();
 
 } // namespace
 
@@ -65,12 +149,12 @@ std::string BinToCodes(std::string_view bytes)
 {
     // Four bytes are stored for every value and the cursor moves by its real
     // length, so the buffer needs room for four per byte.
-    std::string result(bytes.size() * 4, '\0');
+    std::string result = ZeroBuffer(bytes.size() * 4);
     char* out = result.data();
-    for (char b : bytes) {
-        const Code& c = kCodes[static_cast<unsigned char>(b)];
-        std::memcpy(out, c.text.data(), 4);
-        out += c.length;
+    for (char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        std::memcpy(out, &kListings.text[b], 4);
+        out += kListings.length[b];
     }
     result.resize(static_cast<std::size_t>(out - result.data()));
     return result;

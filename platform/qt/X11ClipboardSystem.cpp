@@ -56,6 +56,8 @@ public:
     // when it refuses.
     std::vector<FormatId> Targets()
     {
+        if (!Usable()) // before the atoms are looked at: they come with the connection
+            throw ClipboardBusy();
         std::vector<FormatId> targets;
         std::optional<Block> data = Convert(targets_);
         if (data && format_ == 32) {
@@ -70,7 +72,8 @@ public:
     // refuses. Throws ClipboardBusy when the owner stops making progress.
     std::optional<Block> Convert(xcb_atom_t target);
 
-    xcb_atom_t utf8String() const { return utf8String_; }
+    // Valid once the connection is usable.
+    xcb_atom_t Utf8String() const { return utf8String_; }
 
 private:
     bool Connect();
@@ -205,8 +208,9 @@ std::optional<Block> X11ClipboardSystem::Connection::Convert(xcb_atom_t target)
     // is dropped here for naming a window other than the current one.
     const xcb_window_t window = xcb_generate_id(conn_);
     const std::uint32_t eventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(conn_, XCB_COPY_FROM_PARENT, window, root_, 0, 0, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &eventMask);
+    const xcb_void_cookie_t created =
+        xcb_create_window(conn_, XCB_COPY_FROM_PARENT, window, root_, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &eventMask);
     struct Destroy {
         xcb_connection_t* conn;
         xcb_window_t window;
@@ -217,13 +221,23 @@ std::optional<Block> X11ClipboardSystem::Connection::Convert(xcb_atom_t target)
         }
     } destroy{conn_, window};
 
-    xcb_convert_selection(conn_, window, clipboard_, target, property_, XCB_CURRENT_TIME);
+    const xcb_void_cookie_t asked =
+        xcb_convert_selection(conn_, window, clipboard_, target, property_, XCB_CURRENT_TIME);
     xcb_flush(conn_);
 
     Clock::time_point deadline = Clock::now() + kPatience;
     xcb_atom_t property = XCB_NONE;
     for (;;) {
         XcbPtr<xcb_generic_event_t> event = NextEvent(deadline);
+        if (event->response_type == 0) {
+            // The request itself was refused (say, a target that is no
+            // atom): no answer will come.
+            const std::uint16_t failed = event->sequence;
+            if (failed == static_cast<std::uint16_t>(created.sequence) ||
+                failed == static_cast<std::uint16_t>(asked.sequence))
+                return std::nullopt;
+            continue;
+        }
         if ((event->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
             continue;
         const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
@@ -348,7 +362,7 @@ std::optional<Block> X11ClipboardSystem::GetData(FormatId format)
     if (format != CF_TEXT)
         return connection_->Convert(format);
     const std::vector<FormatId>& targets = Formats();
-    for (const FormatId text : {FormatId{connection_->utf8String()}, FormatId{XCB_ATOM_STRING}})
+    for (const FormatId text : {FormatId{connection_->Utf8String()}, FormatId{XCB_ATOM_STRING}})
         if (std::find(targets.begin(), targets.end(), text) != targets.end())
             return connection_->Convert(text);
     return std::nullopt;

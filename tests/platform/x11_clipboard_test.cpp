@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,7 +145,7 @@ protected:
     void StartOwner(const QString& program, const QStringList& args, const std::string& input = {})
     {
         auto& peer = peers.emplace_back(std::make_unique<QProcess>());
-        peer->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        peer->setStandardErrorFile(QProcess::nullDevice()); // xclip -quiet still chatters
         peer->start(program, args);
         ASSERT_TRUE(peer->waitForStarted()) << program.toStdString();
         if (!input.empty())
@@ -223,8 +224,10 @@ TEST_F(X11ClipboardTest, ReadsTheOwnersTextByteForByte)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
         PutWithXclip(c.put, c.target);
-        EXPECT_EQ(clipboard->GetAsText(), c.text);
+        // A fresh system each time, whose first call is the format count.
+        clipboard = std::make_unique<TClipboard>(MakePlatformClipboardSystem());
         EXPECT_EQ(ListedFormats(), TargetsByXclip());
+        EXPECT_EQ(clipboard->GetAsText(), c.text);
         StopPeers();
     }
 }
@@ -303,6 +306,24 @@ TEST_F(X11ClipboardTest, OwnerThatDoesNotAnswerFailsInTwoSecondsAndItsLateAnswer
 
     EXPECT_EQ(clipboard->GetAsText(), "reply 3");
     EXPECT_EQ(clipboard->FormatCount(), 2);
+}
+
+TEST(X11ClipboardWithoutDisplay, CannotBeOpened)
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    qputenv("DISPLAY", ":65000"); // a display no server serves
+    TClipboard clipboard(MakePlatformClipboardSystem());
+    for (const auto& operation : std::vector<std::function<void()>>{
+             [&] { clipboard.GetAsText(); }, [&] { clipboard.FormatCount(); },
+             [&] { clipboard.Formats(0); }, [&] { clipboard.SetAsText("A"); }}) {
+        try {
+            operation();
+            ADD_FAILURE() << "no failure";
+        } catch (const ClipboardError& error) {
+            EXPECT_STREQ(error.what(), "Cannot open clipboard");
+        }
+    }
+    qputenv("DISPLAY", display);
 }
 
 } // namespace
