@@ -5,9 +5,11 @@
 // form hides it; it is never destroyed before the application.
 //
 // Layout: the form is laid out at 96 pixels per inch. On a screen of another
-// density the platform scales the client size and every control's position
-// and size by the ratio of the form font's text height on that screen to its
-// text height at 96 pixels per inch. The screen position is not scaled.
+// density the font keeps its size in points, and the platform scales the
+// client size and every control's position and size by the ratio of the
+// font's text height on that screen to its text height at 96 pixels per inch,
+// or by that of its text width where the width grew more, so that captions
+// still fit. The screen position is not scaled.
 
 #include "platform/TControl.h"
 

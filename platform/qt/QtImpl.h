@@ -54,9 +54,8 @@ struct TForm::Impl {
     int left = 0;
     int top = 0;
     bool shown = false;
-    // Layout units to pixels: value * scaleNum / scaleDen.
-    int scaleNum = 1;
-    int scaleDen = 1;
+    // Layout units to pixels.
+    double scale = 1.0;
     QEventLoop* modalLoop = nullptr;
     QPointer<QWidget> lastFocus;
 
@@ -66,6 +65,7 @@ struct TForm::Impl {
     void ApplyTabOrder();
     void ApplyWindowFlags();
     void ApplyFont();
+    void Relayout();
     void PlaceFirstTime();
     QWidget* FirstInTabOrder() const;
     // Enter that no focused control took.

@@ -5,7 +5,8 @@
 #include "platform/TButton.h"
 
 #include <QCloseEvent>
-#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QWindow>
@@ -52,7 +53,7 @@ private:
 
 int TForm::Impl::Scale(int value) const
 {
-    return static_cast<int>(std::lround(static_cast<double>(value) * scaleNum / scaleDen));
+    return static_cast<int>(std::lround(value * scale));
 }
 
 void TForm::Impl::ApplyClientSize()
@@ -138,19 +139,43 @@ void TForm::Impl::ApplyWindowFlags()
     ApplyClientSize();
 }
 
+namespace {
+
+// The layout was made at 96 pixels per inch. The font's size in points
+// follows the screen's density; the layout follows the font's text height,
+// or its text width where that grew more, so that no caption comes out wider
+// than the box laid out for it.
+double LayoutScale(const QFont& font, int points)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal dpi = screen != nullptr ? screen->logicalDotsPerInchY() : 96.0;
+    if (std::abs(dpi - 96.0) < 0.5) {
+        return 1.0;
+    }
+    QFont at96 = font;
+    at96.setPointSizeF(points * 96.0 / dpi);
+    const QFontMetricsF now(font);
+    const QFontMetricsF then(at96);
+    const QString sample = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    if (std::round(then.height()) <= 0 || then.horizontalAdvance(sample) <= 0) {
+        return 1.0;
+    }
+    return std::max(std::round(now.height()) / std::round(then.height()),
+                    now.horizontalAdvance(sample) / then.horizontalAdvance(sample));
+}
+
+} // namespace
+
 void TForm::Impl::ApplyFont()
 {
     const QFont qfont = ToQFont(form->Font());
     widget->setFont(qfont);
-    // The layout's text height is that of the face at 96 pixels per inch;
-    // the screen's may differ.
-    QFont at96 = qfont;
-    at96.setPixelSize(static_cast<int>(std::lround(form->Font().Size * 96.0 / 72.0)));
-    scaleNum = QFontMetrics(qfont).height();
-    scaleDen = std::max(1, QFontMetrics(at96).height());
-    if (scaleNum <= 0) {
-        scaleNum = scaleDen;
-    }
+    scale = LayoutScale(qfont, form->Font().Size);
+    Relayout();
+}
+
+void TForm::Impl::Relayout()
+{
     ApplyClientSize();
     for (TControl* control : form->Controls()) {
         ApplyGeometry(*control);

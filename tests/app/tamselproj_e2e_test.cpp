@@ -124,8 +124,11 @@ protected:
 
 TEST_F(Program, SetPutsTheTypedBytesOntoTheClipboard)
 {
-    PutClipboard("before");
+    // A fresh display: the clipboard has no owner, which the toolkit's own
+    // paste does not survive.
+    ASSERT_NE(std::system("xclip -o -selection clipboard >/dev/null 2>&1"), 0);
     Start();
+    PutClipboard("before");
     ASSERT_EQ(std::system("xdotool type --delay 20 '72*105*13*10*255'"), 0);
     Keys("Return");
     EXPECT_EQ(ClipboardText(), "before") << "Enter in the entry set the clipboard";

@@ -13,8 +13,10 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -260,8 +262,13 @@ TEST_F(MainFormTest, ControlsFollowTheTabOrderAndNeitherOverlapNorCutTheirCaptio
     EXPECT_EQ(MainForm->ActiveControl(), order.front()) << "after the last";
 
     const QWidget* window = MainForm->GetImpl().widget;
-    EXPECT_EQ(window->size(), QSize(444, 308));
+    if (std::abs(window->screen()->logicalDotsPerInchY() - 96) < 0.5) {
+        EXPECT_EQ(window->size(), QSize(444, 308));
+    } else {
+        EXPECT_GT(window->width(), 444) << "not scaled to the screen's density";
+    }
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    const int touching = static_cast<int>(std::ceil(window->width() / 444.0)); // one layout row
     const std::vector<TControl*>& controls = MainForm->Controls();
     for (const TControl* control : controls) {
         const QWidget* w = W(control);
@@ -271,7 +278,7 @@ TEST_F(MainFormTest, ControlsFollowTheTabOrderAndNeitherOverlapNorCutTheirCaptio
             // bottom row; captions draw no background.
             const QRect both = w->geometry() & W(other)->geometry();
             const bool label = qobject_cast<const QLabel*>(w) || qobject_cast<const QLabel*>(W(other));
-            EXPECT_TRUE(other == control || both.isEmpty() || (label && both.height() <= 1))
+            EXPECT_TRUE(other == control || both.isEmpty() || (label && both.height() <= touching))
                 << control->Name() << " overlaps " << other->Name();
         }
         QString caption;
