@@ -19,6 +19,7 @@ public:
     // The same for a line made for the purpose, which the control may keep
     // instead of copying (a listing can be tens of megabytes).
     virtual void Add(std::string&& line) { Add(std::string_view(line)); }
+    void Add(const char* line) { Add(std::string_view(line)); }
 
     virtual int Count() const = 0;
     virtual std::string operator[](int index) const = 0;

@@ -146,7 +146,8 @@ std::string TMemo::Text() const
 {
     if (const qt::LargeTextView* view = View(*this))
         return view->text();
-    return FromQString(Editor(*this)->toPlainText());
+    // Each line ends in the classic control's line break, as in the view.
+    return FromQString(Editor(*this)->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n")));
 }
 
 void TMemo::SetReadOnly(bool readOnly)

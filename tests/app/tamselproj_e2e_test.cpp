@@ -158,12 +158,14 @@ TEST_F(Program, RefreshListsTheClipboardsBytesAndFormats)
     std::istringstream formats(ClipboardText());
     int lines = 0;
     for (std::string line; std::getline(formats, line); ++lines) {
+        ASSERT_TRUE(!line.empty() && line.back() == '\r') << "lines end in CR LF";
+        line.pop_back();
         EXPECT_EQ(line.find_first_not_of("0123456789"), std::string::npos) << line;
     }
     EXPECT_EQ(lines, offered);
 
     Keys("shift+Tab shift+Tab shift+Tab shift+Tab ctrl+a ctrl+c"); // BinMemo
-    EXPECT_EQ(ClipboardText(), "72 105 33 13 10 1 254 \n");
+    EXPECT_EQ(ClipboardText(), "72 105 33 13 10 1 254 \r\n");
     CloseAndExpectExitCode0();
 }
 

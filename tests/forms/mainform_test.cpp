@@ -92,7 +92,7 @@ TEST_F(MainFormTest, OpensWithAnEmptyFocusedEntryAndTheClipboardShown)
     EXPECT_EQ(MainForm->Caption(), "Tamsel =o)");
     EXPECT_EQ(MainForm->BinEdit->Text(), "");
     EXPECT_TRUE(MainForm->BinEdit->Focused());
-    EXPECT_EQ(Shown(), (Views{"72 105 \n", "1\n13\n", "Hi"}));
+    EXPECT_EQ(Shown(), (Views{"72 105 \r\n", "1\r\n13\r\n", "Hi"}));
 }
 
 TEST_F(MainFormTest, RefreshShowsEachClipboardAsTheViewsMustShowIt)
@@ -103,11 +103,11 @@ TEST_F(MainFormTest, RefreshShowsEachClipboardAsTheViewsMustShowIt)
         std::string bin;
         std::string formats;
     } cases[] = {
-        {"no format at all", {}, "\n", ""},
-        {"text with a line break", {{CF_TEXT, "Hi!\r\n\0"s}}, "72 105 33 13 10 \n", "1\n"},
-        {"a byte above 127", {{CF_TEXT, "\xff\x80\0"s}}, "255 128 \n", "1\n"},
-        {"a zero byte inside", {{CF_TEXT, "A\0B\0"s}}, "65 \n", "1\n"},
-        {"no text, other formats", {{kBitmap, "bits"}, {kUnicode, "\0\0"s}}, "\n", "2\n13\n"},
+        {"no format at all", {}, "\r\n", ""},
+        {"text with a line break", {{CF_TEXT, "Hi!\r\n\0"s}}, "72 105 33 13 10 \r\n", "1\r\n"},
+        {"a byte above 127", {{CF_TEXT, "\xff\x80\0"s}}, "255 128 \r\n", "1\r\n"},
+        {"a zero byte inside", {{CF_TEXT, "A\0B\0"s}}, "65 \r\n", "1\r\n"},
+        {"no text, other formats", {{kBitmap, "bits"}, {kUnicode, "\0\0"s}}, "\r\n", "2\r\n13\r\n"},
     };
     Start();
     for (const auto& c : cases) {
@@ -177,13 +177,13 @@ TEST_F(MainFormTest, SetPutsTheNamedBytesAsTextAndShowsThem)
         Block block;
         std::string bin;
     } cases[] = {
-        {"", "\0"s, "\n"},
-        {"no digits", "\0"s, "\n"},
-        {"72*105*33", "Hi!\0"s, "72 105 33 \n"},
-        {"13 10", "\r\n\0"s, "13 10 \n"},
-        {"65 0 66", "A\0B\0"s, "65 \n"},
-        {"0", "\0\0"s, "\n"},
-        {"255*1000", "\xff\x64\0"s, "255 100 \n"},
+        {"", "\0"s, "\r\n"},
+        {"no digits", "\0"s, "\r\n"},
+        {"72*105*33", "Hi!\0"s, "72 105 33 \r\n"},
+        {"13 10", "\r\n\0"s, "13 10 \r\n"},
+        {"65 0 66", "A\0B\0"s, "65 \r\n"},
+        {"0", "\0\0"s, "\r\n"},
+        {"255*1000", "\xff\x64\0"s, "255 100 \r\n"},
     };
     Put({{kBitmap, "bits"}, {kUnicode, "\0\0"s}});
     Start();
@@ -193,7 +193,7 @@ TEST_F(MainFormTest, SetPutsTheNamedBytesAsTextAndShowsThem)
             Press(MainForm->StClpBrdBtn);
             EXPECT_EQ(clipboard_->Content(), (Content{{CF_TEXT, c.block}})) << c.entry;
             EXPECT_EQ(MainForm->BinMemo->Text(), c.bin) << c.entry;
-            EXPECT_EQ(MainForm->FormatsMemo->Text(), "1\n") << c.entry;
+            EXPECT_EQ(MainForm->FormatsMemo->Text(), "1\r\n") << c.entry;
             EXPECT_EQ(MainForm->BinEdit->Text(), c.entry);
         }
     }

@@ -236,7 +236,7 @@ TEST_F(FormTest, EnterPressesTheDefaultButtonUnlessTheControlTakesItAndEscDoesNo
         QTest::keyClick(W(dialog_->Edit), Qt::Key_Return);
     });
     EXPECT_TRUE(stillShownAfterEscAndEnterInMemo);
-    EXPECT_EQ(dialog_->Memo->Text(), "\n");
+    EXPECT_EQ(dialog_->Memo->Text(), "\r\n");
     EXPECT_EQ(result, TModalResult::Ok);
 }
 
@@ -310,25 +310,31 @@ protected:
 
 TEST_F(ControlTest, MemoLinesEmptyAndAppendWithALineBreakAfterEachLine)
 {
-    auto* memo = new TMemo(form_);
-    memo->SetReadOnly(true);
-    TLines& lines = memo->Lines();
-    lines.Add("72 105 ");
-    EXPECT_EQ(memo->Text(), "72 105 \n");
-    lines.Add("");
-    EXPECT_EQ(memo->Text(), "72 105 \n\n");
-    EXPECT_EQ(lines.Count(), 2);
-    EXPECT_EQ(lines[0], "72 105 ");
-    EXPECT_EQ(lines[1], "");
-    lines.Clear();
-    EXPECT_EQ(memo->Text(), "");
-    EXPECT_EQ(lines.Count(), 0);
+    // Read-only and editable memos are different widgets; their lines behave
+    // alike.
+    for (const bool readOnly : {true, false}) {
+        auto* memo = new TMemo(form_);
+        memo->SetReadOnly(readOnly);
+        TLines& lines = memo->Lines();
+        lines.Add("72 105 ");
+        EXPECT_EQ(memo->Text(), "72 105 \r\n");
+        lines.Add("");
+        EXPECT_EQ(memo->Text(), "72 105 \r\n\r\n");
+        EXPECT_EQ(lines.Count(), 2);
+        EXPECT_EQ(lines[0], "72 105 ");
+        EXPECT_EQ(lines[1], "");
+        lines.Clear();
+        EXPECT_EQ(memo->Text(), "");
+        EXPECT_EQ(lines.Count(), 0);
+    }
 
-    // Text that does not end in a line break gets one before the new line.
+    // Typed text that does not end in a line break gets one before the new line.
+    auto* memo = new TMemo(form_);
     static_cast<QPlainTextEdit*>(memo->GetImpl().widget)->setPlainText(QStringLiteral("typed"));
+    TLines& lines = memo->Lines();
     EXPECT_EQ(lines.Count(), 1);
     lines.Add("1");
-    EXPECT_EQ(memo->Text(), "typed\n1\n");
+    EXPECT_EQ(memo->Text(), "typed\r\n1\r\n");
     EXPECT_EQ(lines.Count(), 2);
 }
 
