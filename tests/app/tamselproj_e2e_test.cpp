@@ -191,4 +191,96 @@ TEST_F(Program, AClipboardThatCannotBeOpenedAtStartIsReportedThenTheWindowWorks)
     waitpid(owner, nullptr, 0);
 }
 
+// The window's client origin, and the frame the window manager put around it.
+struct Placement {
+    int x = 0, y = 0, width = 0, height = 0;
+    int left = 0, right = 0, top = 0, bottom = 0;
+};
+
+Placement PlacementOf(const std::string& window)
+{
+    // xwininfo, not xdotool: xdotool's position of a framed window counts
+    // the frame twice.
+    Placement p;
+    std::istringstream info(Output("xwininfo -id " + window));
+    for (std::string line; std::getline(info, line);) {
+        const auto colon = line.find(':');
+        if (colon == std::string::npos)
+            continue;
+        const int value = std::atoi(line.c_str() + colon + 1);
+        if (line.find("Absolute upper-left X") != std::string::npos) p.x = value;
+        if (line.find("Absolute upper-left Y") != std::string::npos) p.y = value;
+        if (line.find("  Width") == 0) p.width = value;
+        if (line.find("  Height") == 0) p.height = value;
+    }
+    const std::string extents = Output("xprop -id " + window + " _NET_FRAME_EXTENTS");
+    std::sscanf(extents.c_str() + std::min(extents.find('='), extents.size()), "= %d, %d, %d, %d",
+                &p.left, &p.right, &p.top, &p.bottom);
+    return p;
+}
+
+TEST_F(Program, AboutDialogIsModalCentredAndKeepsPlaceFocusAndTextBetweenOpenings)
+{
+    const std::string about = "^About Tamsel =o\\)$";
+    PutClipboard("before");
+    Start();
+    ASSERT_EQ(std::system("xdotool type --delay 20 '65'"), 0);
+    const std::string main = WaitForWindow(kMainWindow);
+    Keys("shift+Tab space"); // About is last in the focus order
+    std::string dialog = WaitForWindow(about);
+    ASSERT_FALSE(dialog.empty()) << "About did not open the dialog";
+
+    // Centred on the 1280 x 1024 screen, frame included.
+    const Placement first = PlacementOf(dialog);
+    EXPECT_NEAR(first.x - first.left + (first.left + first.width + first.right) / 2.0, 640, 2);
+    EXPECT_NEAR(first.y - first.top + (first.top + first.height + first.bottom) / 2.0, 512, 2);
+
+    // The main window takes no input meanwhile: a click on Set! does nothing.
+    ASSERT_EQ(std::system(("xdotool mousemove --window " + main + " 200 64 click 1").c_str()), 0);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(ClipboardText(), "before");
+    EXPECT_FALSE(WaitForWindow(about, 1s).empty()) << "a click on the main window closed the dialog";
+
+    Keys("Escape");
+    EXPECT_FALSE(WaitForWindow(about, 1s).empty()) << "Esc closed the dialog";
+    Keys("Return"); // OK has the focus the first time
+    EXPECT_TRUE(WaitForWindow(about, 1s).empty()) << "Enter on OK did not close the dialog";
+
+    // Moved, closed, shown again: where it was left.
+    Keys("space");
+    dialog = WaitForWindow(about);
+    ASSERT_FALSE(dialog.empty());
+    ASSERT_EQ(std::system(("xdotool windowmove " + dialog + " 100 80").c_str()), 0);
+    std::this_thread::sleep_for(300ms);
+    const Placement moved = PlacementOf(dialog);
+    Keys("Return");
+    Keys("space");
+    dialog = WaitForWindow(about);
+    ASSERT_FALSE(dialog.empty());
+    const Placement again = PlacementOf(dialog);
+    EXPECT_EQ(again.x, moved.x);
+    EXPECT_EQ(again.y, moved.y);
+
+    // Text typed into the memo, and the focus there, survive the close box.
+    ASSERT_EQ(std::system(("xdotool mousemove --window " + dialog + " 200 60 click 1").c_str()), 0);
+    std::this_thread::sleep_for(200ms);
+    ASSERT_EQ(std::system("xdotool type --delay 20 'zz'"), 0);
+    Keys("alt+F4");
+    EXPECT_TRUE(WaitForWindow(about, 1s).empty()) << "the close box did not close the dialog";
+    Keys("space");
+    dialog = WaitForWindow(about);
+    ASSERT_FALSE(dialog.empty());
+    Keys("Return"); // in the memo: a new line, the dialog stays
+    EXPECT_FALSE(WaitForWindow(about, 1s).empty()) << "Enter in the memo closed the dialog";
+    Keys("ctrl+a ctrl+c");
+    const std::string memo = ClipboardText();
+    EXPECT_NE(memo.find("zz"), std::string::npos) << memo;
+    EXPECT_NE(memo.find("256..."), std::string::npos) << memo;
+    Keys("Tab Return"); // on to OK, which closes it
+    EXPECT_TRUE(WaitForWindow(about, 1s).empty());
+
+    // Closing the main window ends the program, the hidden dialog or not.
+    CloseAndExpectExitCode0();
+}
+
 } // namespace
