@@ -31,6 +31,20 @@ constexpr qsizetype kMaxWindow = 8192;
 constexpr qsizetype kSurrounding = 1000;
 // Past this much removed and inserted text, the oldest undo steps go.
 constexpr qsizetype kUndoLimit = qsizetype{32} << 20;
+// Positions are kept in 1/64 pixel, as the text layout keeps them, so that
+// a long run of characters ends where the layout draws it.
+constexpr std::int64_t kUnit = 64;
+
+int Units(qreal pixels)
+{
+    return qRound(pixels * kUnit);
+}
+
+std::int64_t Pixels(std::int64_t units)
+{
+    return (units + kUnit / 2) / kUnit;
+}
+
 // Space between the contents rectangle and the text, as in QLineEdit.
 constexpr int kHorizontalMargin = 2;
 constexpr int kVerticalMargin = 1;
@@ -232,8 +246,8 @@ void LargeLineEdit::redo()
 
 std::pair<qsizetype, qsizetype> LargeLineEdit::visibleRange() const
 {
-    const qsizetype first = positionAt(hscroll_);
-    const qsizetype last = positionAt(hscroll_ + std::max(1, lineRect().width()) - 1);
+    const qsizetype first = positionAt(hscroll_ * kUnit);
+    const qsizetype last = positionAt((hscroll_ + std::max(1, lineRect().width()) - 1) * kUnit);
     return {first, std::min(text_.size(), last + 1)};
 }
 
@@ -271,13 +285,13 @@ LargeLineEdit::Window LargeLineEdit::window() const
     const QRect line = lineRect();
     const qsizetype n = text_.size();
     Window w;
-    w.begin = positionAt(hscroll_);
+    w.begin = positionAt(hscroll_ * kUnit);
     while (w.begin > 0 && w.begin < n && Continues(text_[w.begin]))
         --w.begin;
     const std::int64_t left = xOf(w.begin);
     // A little beyond the right edge: the layout's kerning may pull
     // characters in.
-    const std::int64_t right = hscroll_ + line.width() + line.width() / 4 + 16;
+    const std::int64_t right = (hscroll_ + line.width() + line.width() / 4 + 16) * kUnit;
     std::int64_t x = left;
     w.end = w.begin;
     while (w.end < n && x <= right && w.end - w.begin < kMaxWindow)
@@ -299,7 +313,7 @@ LargeLineEdit::Window LargeLineEdit::window() const
     const QTextLine textLine = w.layout->createLine();
     w.layout->endLayout();
 
-    w.x = line.x() + static_cast<int>(left - hscroll_);
+    w.x = line.x() + static_cast<int>(Pixels(left) - hscroll_);
     // The baseline stays put when a fallback font makes the line taller.
     w.y = line.y() - (qRound(textLine.ascent()) - QFontMetrics(font()).ascent());
     // The index rounds advances to pixels, the layout does not: keep the
@@ -381,14 +395,14 @@ QSize LargeLineEdit::minimumSizeHint() const
 
 void LargeLineEdit::measureFont()
 {
-    const QFontMetrics fm(font());
+    const QFontMetricsF fm(font());
     advances_.assign(0x10000, -1);
-    spaceAdvance_ = fm.horizontalAdvance(u' ');
-    replacementAdvance_ = fm.horizontalAdvance(QChar(0xFFFD));
+    spaceAdvance_ = Units(fm.horizontalAdvance(u' '));
+    replacementAdvance_ = Units(fm.horizontalAdvance(QChar(0xFFFD)));
     for (char16_t u = 0; u < 0x20; ++u)
         advances_[u] = spaceAdvance_;
     for (char16_t u = 0x20; u < 0x7F; ++u)
-        advances_[u] = fm.horizontalAdvance(QChar(u));
+        advances_[u] = Units(fm.horizontalAdvance(QChar(u)));
     wideAdvances_.clear();
 }
 
@@ -409,7 +423,7 @@ int LargeLineEdit::slowAdvance(qsizetype i) const
         const char32_t code = QChar::surrogateToUcs4(c, text_[i + 1]);
         auto [it, added] = wideAdvances_.try_emplace(code, 0);
         if (added)
-            it->second = QFontMetrics(font()).horizontalAdvance(QString(text_.constData() + i, 2));
+            it->second = Units(QFontMetricsF(font()).horizontalAdvance(QString(text_.constData() + i, 2)));
         return it->second;
     }
     if (c.isLowSurrogate())
@@ -418,7 +432,7 @@ int LargeLineEdit::slowAdvance(qsizetype i) const
     if (ShownAsSpace(c))
         w = spaceAdvance_;
     else if (c.category() != QChar::Mark_NonSpacing && c.category() != QChar::Mark_Enclosing)
-        w = QFontMetrics(font()).horizontalAdvance(c);
+        w = Units(QFontMetricsF(font()).horizontalAdvance(c));
     advances_[c.unicode()] = w;
     return w;
 }
@@ -484,8 +498,8 @@ void LargeLineEdit::adjustScroll()
     // caret, and no empty room on the right once the text is wider than the
     // field.
     const int width = lineRect().width();
-    const std::int64_t used = textWidth() + 1;
-    const std::int64_t cx = xOf(cursor_);
+    const std::int64_t used = Pixels(textWidth()) + 1;
+    const std::int64_t cx = Pixels(xOf(cursor_));
     if (used <= width)
         hscroll_ = 0;
     else if (cx - hscroll_ >= width)
@@ -504,7 +518,7 @@ qsizetype LargeLineEdit::xToPos(int x) const
     const QTextLine line = w.layout->lineAt(0);
     if (x >= w.x && x <= w.x + line.naturalTextWidth() && w.end > w.begin)
         return w.begin + line.xToCursor(x - w.x, QTextLine::CursorBetweenCharacters);
-    return nearestPosition(hscroll_ + x - lineRect().x());
+    return nearestPosition((hscroll_ + x - lineRect().x()) * kUnit);
 }
 
 // --- Caret movement ----------------------------------------------------------

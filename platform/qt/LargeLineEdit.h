@@ -113,7 +113,7 @@ private:
     int cursorWidth() const;
     QRect caretRect() const;
 
-    // Pixel positions.
+    // Positions along the line, in 1/64 pixel.
     void measureFont();
     int advanceAt(qsizetype i) const;
     int slowAdvance(qsizetype i) const;
