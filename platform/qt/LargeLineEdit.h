@@ -1,0 +1,174 @@
+#pragma once
+// A single-line text entry that stays responsive with megabytes of text (a
+// pasted list of a million byte codes). The toolkit's line edit lays out and
+// draws the whole line on every repaint, which for 4 MB takes most of a
+// second, and the blinking caret repaints twice a second.
+//
+// This one keeps the text as UTF-16 with a coarse index of pixel positions
+// (the width of every block of characters, from one advance per character),
+// and lays out only the characters in view. Otherwise it behaves like the
+// toolkit's line edit: same frame, keys, undo, mouse, clipboard and menu.
+
+#include <QBasicTimer>
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class QStyleOptionFrame;
+class QTextLayout;
+
+namespace tamsel::qt {
+
+class LargeLineEdit : public QWidget {
+public:
+    explicit LargeLineEdit(QWidget* parent = nullptr);
+    ~LargeLineEdit() override;
+
+    // The text as UTF-8. Setting it clears the undo history and puts the
+    // caret at the end, as the toolkit's line edit does.
+    std::string text() const;
+    void setText(std::string_view text);
+    void clear();
+    // The text as kept; positions below are in its UTF-16 units.
+    const QString& qtext() const { return text_; }
+
+    qsizetype cursorPosition() const { return cursor_; }
+    void setCursorPosition(qsizetype pos);
+    bool hasSelectedText() const { return cursor_ != anchor_; }
+    qsizetype selectionStart() const { return std::min(cursor_, anchor_); }
+    qsizetype selectionEnd() const { return std::max(cursor_, anchor_); }
+    std::string selectedText() const;
+    // Selects `length` units from `start`; the caret goes to the far end.
+    void setSelection(qsizetype start, qsizetype length);
+    void selectAll();
+    void deselect();
+    // Replaces the selection (or inserts at the caret) as typing would.
+    void insert(std::string_view text);
+
+    void cut();
+    void copy() const;
+    void paste();
+    void undo();
+    void redo();
+    bool isUndoAvailable() const { return !undo_.empty(); }
+    bool isRedoAvailable() const { return !redo_.empty(); }
+
+    // Pixels of text scrolled off to the left, and the characters [first,
+    // last) at least partly in view.
+    std::int64_t scrollOffset() const { return hscroll_; }
+    std::pair<qsizetype, qsizetype> visibleRange() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    // One replacement of text_[pos, pos + removed.size()) by `inserted`,
+    // with the caret and anchor before it.
+    struct Edit {
+        qsizetype pos;
+        QString removed;
+        QString inserted;
+        qsizetype cursorBefore;
+        qsizetype anchorBefore;
+    };
+    using EditGroup = std::vector<Edit>;
+
+    // The characters laid out for painting and hit testing.
+    struct Window {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        int x = 0; // widget x of the window's first character
+        int y = 0; // widget y of the top of the laid-out line
+        std::unique_ptr<QTextLayout> layout;
+    };
+
+    void initStyleOption(QStyleOptionFrame* option) const;
+    QRect lineRect() const;
+    Window window() const;
+    int cursorWidth() const;
+    QRect caretRect() const;
+
+    // Positions along the line, in 1/64 pixel.
+    void measureFont();
+    int advanceAt(qsizetype i) const;
+    int slowAdvance(qsizetype i) const;
+    void reindexFrom(qsizetype pos);
+    std::int64_t xOf(qsizetype pos) const;
+    qsizetype positionAt(std::int64_t x) const; // the character under x
+    qsizetype nearestPosition(std::int64_t x) const;
+    std::int64_t textWidth() const { return blockX_.back(); }
+    void adjustScroll();
+    qsizetype xToPos(int x) const;
+
+    // Caret movement.
+    qsizetype nextCharPos(qsizetype pos) const;
+    qsizetype prevCharPos(qsizetype pos) const;
+    qsizetype nextWordPos(qsizetype pos) const;
+    qsizetype prevWordPos(qsizetype pos) const;
+    void moveCursor(qsizetype pos, bool mark);
+    void selectWordAt(qsizetype pos);
+
+    // Editing.
+    void replace(qsizetype from, qsizetype to, const QString& with);
+    void insertText(const QString& text);
+    void removeSelection();
+    void backspace();
+    void del();
+    void separate() { separate_ = true; }
+    void applyEdit(qsizetype pos, qsizetype removedLength, const QString& inserted);
+    void trimUndo();
+    void copyTo(int mode) const;
+
+    void textChanged();
+    void resetBlink();
+    void updateCaret();
+
+    QString text_;
+    qsizetype cursor_ = 0;
+    qsizetype anchor_ = 0;
+    std::int64_t hscroll_ = 0;
+
+    // blockX_[k]: x of character k * kBlock; the last entry is the text width.
+    std::vector<std::int64_t> blockX_{0, 0};
+    mutable std::vector<int> advances_; // per UTF-16 unit, -1 not yet measured
+    mutable std::unordered_map<char32_t, int> wideAdvances_; // beyond the BMP
+    int spaceAdvance_ = 0;
+    int replacementAdvance_ = 0;
+
+    std::vector<EditGroup> undo_;
+    std::vector<EditGroup> redo_;
+    qsizetype undoUnits_ = 0; // UTF-16 units kept by undo_
+    bool separate_ = true;
+
+    QBasicTimer blink_;
+    bool caretOn_ = false;
+    QPoint tripleClickPos_;
+    QBasicTimer tripleClick_;
+};
+
+} // namespace tamsel::qt
