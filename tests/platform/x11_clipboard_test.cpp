@@ -151,7 +151,9 @@ protected:
         if (!input.empty())
             peer->write(ToQt(input));
         ASSERT_TRUE(ChangeOwner([&] { peer->closeWriteChannel(); })) << program.toStdString();
-        ASSERT_NE(display.Owner(), XCB_NONE) << program.toStdString();
+        // The change seen may have been the last owner's leaving; a loaded
+        // machine can take a while before the peer has read its input.
+        ASSERT_TRUE(RunUntil([&] { return display.Owner() != XCB_NONE; }, 5000)) << program.toStdString();
     }
 
     void PutWithXclip(const std::string& bytes, const char* target = "UTF8_STRING")
