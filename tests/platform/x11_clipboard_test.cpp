@@ -290,7 +290,7 @@ TEST_F(X11ClipboardTest, OwnerThatDoesNotAnswerFailsInTwoSecondsAndItsLateAnswer
 {
     // The first request is answered after the reader gave up, the second
     // one (the next read's) after that late answer went out.
-    StartOwner(TAMSEL_LAZY_OWNER, {"2600", "900"});
+    StartOwner(TAMSEL_SCRIPTED_OWNER, {"--delays", "2600,900"});
 
     const auto start = std::chrono::steady_clock::now();
     try {
