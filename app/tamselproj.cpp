@@ -1,12 +1,16 @@
-#include <QApplication>
-#include <QWidget>
+// The program: start-up, the main window, the event loop.
+
+#include "forms/AboutTamsel.h"
+#include "forms/tamsel.h"
+#include "platform/TApplication.h"
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Tamsel =o)"));
-    window.resize(444, 308);
-    window.show();
-    return app.exec();
+    using namespace tamsel;
+    TApplication application(argc, argv);
+    Application->Initialize();
+    Application->CreateForm(MainForm);
+    Application->CreateForm(AboutDlg);
+    Application->Run();
+    return 0;
 }

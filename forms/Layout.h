@@ -1,0 +1,108 @@
+#pragma once
+// A form's stored layout as data: the window's settings, and one row per
+// control in declaration order, which is the order the controls are made in
+// (later ones lie above earlier ones).
+
+#include "platform/TBevel.h"
+#include "platform/TButton.h"
+#include "platform/TEdit.h"
+#include "platform/TForm.h"
+#include "platform/TLabel.h"
+#include "platform/TMemo.h"
+#include "platform/TRichEdit.h"
+
+#include <span>
+#include <variant>
+
+namespace tamsel {
+
+struct FormLayout {
+    const char* caption;
+    TBorderStyle borderStyle;
+    TPosition position;
+    int left, top;
+    int clientWidth, clientHeight;
+    TColor color;
+    TFont font;
+};
+
+template <class Form>
+struct ControlLayout {
+    template <class C>
+    using Field = C* Form::*;
+    using AnyField = std::variant<Field<TEdit>, Field<TMemo>, Field<TButton>, Field<TLabel>,
+                                  Field<TRichEdit>, Field<TBevel>>;
+    using Handler = void (Form::*)(TObject*);
+
+    AnyField field;
+    const char* name;
+    int left, top, width, height;
+    int tabOrder = -1; // -1: not a tab stop
+    const char* caption = "";
+    Handler onClick = nullptr;
+    const TFont* font = nullptr; // the form's when null
+    // Memos and rich-text controls.
+    bool readOnly = false;
+    TScrollStyle scrollBars = TScrollStyle::None;
+    bool wantReturns = true;
+    // Buttons.
+    bool isDefault = false;
+    TModalResult modalResult = TModalResult::None;
+    // Bevels.
+    TBevelShape shape = TBevelShape::Box;
+    TBevelStyle style = TBevelStyle::Lowered;
+};
+
+namespace layout_detail {
+
+template <class Form, class C>
+void Make(Form& form, C* Form::*field, const ControlLayout<Form>& row)
+{
+    C* control = new C(&form);
+    form.*field = control;
+    control->SetName(row.name);
+    if (row.font != nullptr)
+        control->SetFont(*row.font);
+    control->SetBounds(row.left, row.top, row.width, row.height);
+    control->SetTabOrder(row.tabOrder);
+    if constexpr (requires { control->SetCaption(row.caption); })
+        control->SetCaption(row.caption);
+    if constexpr (requires { control->SetReadOnly(row.readOnly); }) {
+        control->SetReadOnly(row.readOnly);
+        control->SetScrollBars(row.scrollBars);
+        control->SetWordWrap(true);
+    }
+    if constexpr (requires { control->SetWantReturns(row.wantReturns); })
+        control->SetWantReturns(row.wantReturns);
+    if constexpr (requires { control->SetDefault(row.isDefault); }) {
+        control->SetDefault(row.isDefault);
+        control->SetModalResult(row.modalResult);
+        if (row.onClick != nullptr)
+            control->OnClick = [&form, handler = row.onClick](TObject* sender) {
+                (form.*handler)(sender);
+            };
+    }
+    if constexpr (requires { control->SetShape(row.shape); }) {
+        control->SetShape(row.shape);
+        control->SetStyle(row.style);
+    }
+}
+
+} // namespace layout_detail
+
+// Gives `form` its window settings and makes its controls into its fields.
+template <class Form>
+void ApplyLayout(Form& form, const FormLayout& window, std::span<const ControlLayout<Form>> controls)
+{
+    form.SetCaption(window.caption);
+    form.SetBorderStyle(window.borderStyle);
+    form.SetPosition(window.position);
+    form.SetOrigin(window.left, window.top);
+    form.SetColor(window.color);
+    form.SetFont(window.font);
+    form.SetClientSize(window.clientWidth, window.clientHeight);
+    for (const ControlLayout<Form>& row : controls)
+        std::visit([&](auto field) { layout_detail::Make(form, field, row); }, row.field);
+}
+
+} // namespace tamsel

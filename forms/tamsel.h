@@ -1,0 +1,46 @@
+#pragma once
+// The main window: the entry for byte-code text, the three views of the
+// clipboard and the commands behind its buttons.
+
+#include "platform/TButton.h"
+#include "platform/TEdit.h"
+#include "platform/TForm.h"
+#include "platform/TLabel.h"
+#include "platform/TMemo.h"
+#include "platform/TRichEdit.h"
+
+namespace tamsel {
+
+class TMainForm : public TForm {
+public:
+    TEdit* BinEdit;
+    TMemo* BinMemo;
+    TButton* StClpBrdBtn;
+    TLabel* Label1;
+    TButton* ClrBinEditBtn;
+    TButton* BinMemoRefreshBtn;
+    TMemo* FormatsMemo;
+    TLabel* Label2;
+    TLabel* Label3;
+    TRichEdit* RichEdit;
+    TLabel* Label4;
+    TButton* AboutBtn;
+
+    void BinMemoRefreshBtnClick(TObject* Sender);
+    void StClpBrdBtnClick(TObject* Sender);
+    void ClrBinEditBtnClick(TObject* Sender);
+    void AboutBtnClick(TObject* Sender);
+    void FormCreate(TObject* Sender);
+
+    TMainForm();
+};
+
+// The one main window. It designates the window from before its
+// construction runs (TApplication::CreateForm).
+extern TMainForm* MainForm;
+
+// Fills the three views of MainForm from the clipboard. A failure stops it
+// at that step; the steps before it stay done.
+void RefreshClpBrdView();
+
+} // namespace tamsel

@@ -1,0 +1,87 @@
+#pragma once
+// The base of every control on a form: position and size in layout units,
+// keyboard focus order, font and the sender type of event handlers.
+//
+// Positions and sizes are those of the form's stored layout, at the density
+// the form was laid out at; the platform scales them to the screen (TForm).
+// Text passed in and out of controls is 8-bit, in the locale's encoding.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tamsel {
+
+class TForm;
+
+// What event handlers receive as their sender.
+class TObject {
+public:
+    TObject() = default;
+    TObject(const TObject&) = delete;
+    TObject& operator=(const TObject&) = delete;
+    virtual ~TObject() = default;
+};
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+enum class TFontCharset { Default, Russian };
+
+struct TFont {
+    std::string Name;
+    int Size = 8; // points
+    TFontCharset Charset = TFontCharset::Default;
+};
+
+enum class TScrollStyle { None, Vertical };
+
+class TControl : public TObject {
+public:
+    // The owner form takes ownership of the new control.
+    explicit TControl(TForm* owner);
+    ~TControl() override;
+
+    TForm* Owner() const { return owner_; }
+
+    void SetName(std::string_view name);
+    const std::string& Name() const { return name_; }
+
+    // In layout units; see the header comment.
+    void SetBounds(int left, int top, int width, int height);
+    int Left() const { return left_; }
+    int Top() const { return top_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+
+    // Keyboard focus order among the form's controls; -1 takes no focus from
+    // the keyboard.
+    void SetTabOrder(int order);
+    int TabOrder() const { return tabOrder_; }
+
+    // A font of its own instead of the form's.
+    void SetFont(const TFont& font);
+
+    void SetFocus();
+    bool Focused() const;
+
+    // The platform's side of the control.
+    struct Impl;
+    Impl& GetImpl() const { return *impl_; }
+
+protected:
+    // Made by each kind's constructor on the platform.
+    void SetImpl(std::unique_ptr<Impl> impl);
+
+private:
+    TForm* owner_;
+    std::string name_;
+    int left_ = 0;
+    int top_ = 0;
+    int width_ = 0;
+    int height_ = 0;
+    int tabOrder_ = -1;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace tamsel

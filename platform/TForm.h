@@ -1,0 +1,107 @@
+#pragma once
+// A top-level window holding controls. Forms are made by
+// TApplication::CreateForm, which runs the creation handler OnCreate after
+// construction, and are owned by the application until it ends. Closing a
+// form hides it; it is never destroyed before the application.
+//
+// Layout: the form is laid out at 96 pixels per inch. On a screen of another
+// density the font keeps its size in points, and the platform scales the
+// client size and every control's position and size by the ratio of the
+// font's text height on that screen to its text height at 96 pixels per inch,
+// or by that of its text width where the width grew more, so that captions
+// still fit. The screen position is not scaled.
+
+#include "platform/TControl.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tamsel {
+
+enum class TBorderStyle {
+    Sizeable,   // the platform's ordinary resizable window
+    Dialog,     // fixed size, title bar with a close box only
+    ToolWindow, // fixed size, title bar with a close box only, kept on the taskbar
+};
+
+enum class TPosition {
+    Designed,     // at SetOrigin's position
+    ScreenCenter, // centred on the screen the first time it is shown
+};
+
+enum class TModalResult { None, Ok, Cancel };
+
+enum class TColor { BtnFace, Window };
+
+class TForm : public TObject {
+public:
+    TForm();
+    ~TForm() override;
+
+    void SetCaption(std::string_view caption);
+    std::string Caption() const;
+
+    void SetBorderStyle(TBorderStyle style);
+    void SetPosition(TPosition position);
+    // The window's screen position, in pixels, frame included.
+    void SetOrigin(int left, int top);
+    int Left() const;
+    int Top() const;
+
+    // In layout units.
+    void SetClientSize(int width, int height);
+    int ClientWidth() const { return clientWidth_; }
+    int ClientHeight() const { return clientHeight_; }
+
+    void SetColor(TColor color);
+    void SetFont(const TFont& font);
+    const TFont& Font() const { return font_; }
+
+    // Runs once, in the creation step after construction.
+    TNotifyEvent OnCreate;
+
+    void Show();
+    void Hide();
+    // The close box does the same: hides the form; a modal form ends with
+    // TModalResult::Cancel; the main form ends the application's event loop.
+    void Close();
+    bool Visible() const;
+
+    // Shows the form with every other window of the program disabled and
+    // returns when it is hidden again. The first showing focuses the control
+    // first in tab order, every later one the control focused when it was
+    // last hidden.
+    TModalResult ShowModal();
+    // A result other than None ends ShowModal.
+    void SetModalResult(TModalResult result);
+    TModalResult ModalResult() const { return modalResult_; }
+
+    // The control that has, or last had, the focus within the form.
+    TControl* ActiveControl() const;
+
+    // In the order they were made.
+    const std::vector<TControl*>& Controls() const { return controls_; }
+
+    // The creation step: OnCreate under the application's default error
+    // presentation. TApplication::CreateForm calls it.
+    void DoCreate();
+
+    struct Impl;
+    Impl& GetImpl() const { return *impl_; }
+
+private:
+    friend class TControl;
+    void InsertControl(TControl* control);
+    void RemoveControl(TControl* control);
+
+    std::vector<TControl*> controls_; // owned
+    int clientWidth_ = 0;
+    int clientHeight_ = 0;
+    TFont font_;
+    TModalResult modalResult_ = TModalResult::None;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace tamsel

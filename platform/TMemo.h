@@ -1,0 +1,49 @@
+#pragma once
+// Multi-line text and its lines.
+
+#include "platform/TControl.h"
+
+namespace tamsel {
+
+// The lines of a memo or rich-text control. A line is the text up to a line
+// break; a text that ends in a line break has no empty line after it.
+// Both operations work on read-only controls too.
+class TLines {
+public:
+    virtual ~TLines() = default;
+
+    // The control's whole text becomes empty.
+    virtual void Clear() = 0;
+    // `line` and a line break, after the last line.
+    virtual void Add(std::string_view line) = 0;
+    // The same for a line made for the purpose, which the control may keep
+    // instead of copying (a listing can be tens of megabytes).
+    virtual void Add(std::string&& line) { Add(std::string_view(line)); }
+    void Add(const char* line) { Add(std::string_view(line)); }
+
+    virtual int Count() const = 0;
+    virtual std::string operator[](int index) const = 0;
+};
+
+class TMemo : public TControl {
+public:
+    explicit TMemo(TForm* owner);
+    ~TMemo() override;
+
+    TLines& Lines() { return *lines_; }
+
+    // The whole text, lines joined by the platform's line break.
+    std::string Text() const;
+
+    // Read-only stops the user's typing only; selecting and copying remain.
+    void SetReadOnly(bool readOnly);
+    void SetScrollBars(TScrollStyle scrollBars); // Vertical: always shown
+    void SetWordWrap(bool wordWrap);
+    // Enter starts a new line (the default); without it Enter goes to the form.
+    void SetWantReturns(bool wantReturns);
+
+private:
+    std::unique_ptr<TLines> lines_;
+};
+
+} // namespace tamsel

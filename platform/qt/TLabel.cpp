@@ -1,0 +1,56 @@
+// TLabel on Qt: a QLabel of plain text.
+
+#include "platform/qt/QtImpl.h"
+
+#include "platform/TLabel.h"
+
+#include <QLabel>
+
+namespace tamsel {
+
+namespace {
+
+struct LabelImpl : TControl::Impl {
+    LabelImpl(QLabel* label, const TLabel& owner) : Impl(label, Qt::NoFocus), label_(owner) {}
+
+    QSize AutoSize() const override
+    {
+        return label_.AutoSize() ? widget->sizeHint() : QSize();
+    }
+
+    const TLabel& label_;
+};
+
+QLabel* Widget(const TLabel& label)
+{
+    return static_cast<QLabel*>(label.GetImpl().widget);
+}
+
+} // namespace
+
+TLabel::TLabel(TForm* owner) : TControl(owner)
+{
+    auto* label = new QLabel(owner->GetImpl().widget);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    SetImpl(std::make_unique<LabelImpl>(label, *this));
+}
+
+void TLabel::SetCaption(std::string_view caption)
+{
+    Widget(*this)->setText(ToQString(caption));
+    Owner()->GetImpl().ApplyGeometry(*this);
+}
+
+std::string TLabel::Caption() const
+{
+    return FromQString(Widget(*this)->text());
+}
+
+void TLabel::SetAutoSize(bool autoSize)
+{
+    autoSize_ = autoSize;
+    Owner()->GetImpl().ApplyGeometry(*this);
+}
+
+} // namespace tamsel

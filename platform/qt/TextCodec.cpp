@@ -1,0 +1,20 @@
+#include "platform/TextCodec.h"
+
+#include "platform/Exception.h"
+#include "platform/qt/QtImpl.h"
+
+#include <QStringDecoder>
+
+namespace tamsel {
+
+std::string DecodeCodePage(std::string_view bytes, std::string_view codePage)
+{
+    const std::string name(codePage);
+    QStringDecoder decoder(name.c_str());
+    if (!decoder.isValid())
+        throw Exception("No converter for the code page " + name);
+    const QString text = decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    return FromQString(text);
+}
+
+} // namespace tamsel

@@ -1,0 +1,286 @@
+// The real program on a real X11 display and clipboard, driven as its user
+// drives it: keys through xdotool, the clipboard through xclip.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+
+// Runs a shell command; returns what it wrote.
+std::string Output(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        std::array<char, 4096> buffer;
+        for (std::size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) {
+            out.append(buffer.data(), n);
+        }
+        pclose(pipe);
+    }
+    return out;
+}
+
+void Keys(const std::string& keys)
+{
+    ASSERT_EQ(std::system(("xdotool key --delay 30 " + keys).c_str()), 0);
+    std::this_thread::sleep_for(300ms);
+}
+
+std::string ClipboardText()
+{
+    return Output("xclip -o -selection clipboard 2>/dev/null");
+}
+
+void PutClipboard(const std::string& bytes)
+{
+    FILE* pipe = popen("xclip -i -selection clipboard", "w");
+    ASSERT_NE(pipe, nullptr);
+    fwrite(bytes.data(), 1, bytes.size(), pipe);
+    pclose(pipe);
+    std::this_thread::sleep_for(200ms);
+}
+
+pid_t Spawn(const char* path, const std::string& arg = {}, bool checkLeaks = true)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!checkLeaks) {
+            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        }
+        if (arg.empty()) {
+            execl(path, path, static_cast<char*>(nullptr));
+        } else {
+            execl(path, path, arg.c_str(), static_cast<char*>(nullptr));
+        }
+        _exit(127);
+    }
+    return pid;
+}
+
+// The id of the first visible window whose name matches `pattern`, waiting
+// up to `timeout` for it.
+std::string WaitForWindow(const std::string& pattern, std::chrono::milliseconds timeout = 10s)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    do {
+        std::istringstream ids(Output("xdotool search --onlyvisible --name '" + pattern + "' 2>/dev/null"));
+        std::string id;
+        if (ids >> id) {
+            std::this_thread::sleep_for(300ms); // let it take the focus
+            return id;
+        }
+        std::this_thread::sleep_for(50ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return {};
+}
+
+const std::string kMainWindow = "^Tamsel =o\\)$";
+
+class Program : public ::testing::Test {
+protected:
+    void Start()
+    {
+        pid_ = Spawn(TAMSEL_PROGRAM);
+        ASSERT_FALSE(WaitForWindow(kMainWindow).empty()) << "the main window did not open";
+    }
+
+    // Closes the main window with the window manager's close command.
+    void CloseAndExpectExitCode0()
+    {
+        Keys("alt+F4");
+        int status = -1;
+        for (int i = 0; i < 100 && waitpid(pid_, &status, WNOHANG) == 0; ++i) {
+            std::this_thread::sleep_for(50ms);
+        }
+        ASSERT_TRUE(WIFEXITED(status)) << "the program did not end";
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        pid_ = 0;
+    }
+
+    void TearDown() override
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    pid_t pid_ = 0;
+};
+
+// Focus order: BinEdit, BinMemo, Set!, Clear, Refresh, FormatsMemo, RichEdit, About.
+
+TEST_F(Program, SetPutsTheTypedBytesOntoTheClipboard)
+{
+    // A fresh display: the clipboard has no owner, which the toolkit's own
+    // paste does not survive.
+    ASSERT_NE(std::system("xclip -o -selection clipboard >/dev/null 2>&1"), 0);
+    Start();
+    PutClipboard("before");
+    ASSERT_EQ(std::system("xdotool type --delay 20 '72*105*13*10*255'"), 0);
+    Keys("Return");
+    EXPECT_EQ(ClipboardText(), "before") << "Enter in the entry set the clipboard";
+
+    Keys("Tab Tab space");
+    EXPECT_EQ(ClipboardText(), "Hi\r\n\xff");
+
+    // The entry keeps its text.
+    Keys("shift+Tab shift+Tab ctrl+a ctrl+c");
+    EXPECT_EQ(ClipboardText(), "72*105*13*10*255");
+    CloseAndExpectExitCode0();
+}
+
+TEST_F(Program, RefreshListsTheClipboardsBytesAndFormats)
+{
+    Start();
+    PutClipboard("Hi!\r\n\x01\xfe"s);
+    std::istringstream targets(Output("xclip -o -selection clipboard -t TARGETS"));
+    int offered = 0;
+    for (std::string line; std::getline(targets, line);) {
+        ++offered;
+    }
+    ASSERT_GT(offered, 0);
+
+    Keys("Tab Tab Tab Tab space");                  // Refresh
+    Keys("Tab ctrl+a ctrl+c");                      // FormatsMemo
+    std::istringstream formats(ClipboardText());
+    int lines = 0;
+    for (std::string line; std::getline(formats, line); ++lines) {
+        ASSERT_TRUE(!line.empty() && line.back() == '\r') << "lines end in CR LF";
+        line.pop_back();
+        EXPECT_EQ(line.find_first_not_of("0123456789"), std::string::npos) << line;
+    }
+    EXPECT_EQ(lines, offered);
+
+    Keys("shift+Tab shift+Tab shift+Tab shift+Tab ctrl+a ctrl+c"); // BinMemo
+    EXPECT_EQ(ClipboardText(), "72 105 33 13 10 1 254 \r\n");
+    CloseAndExpectExitCode0();
+}
+
+TEST_F(Program, AClipboardThatCannotBeOpenedAtStartIsReportedThenTheWindowWorks)
+{
+    // It leaves at once when it loses the clipboard, without tidying up.
+    const pid_t owner = Spawn(TAMSEL_LAZY_OWNER, "never", false);
+    std::this_thread::sleep_for(500ms);
+    pid_ = Spawn(TAMSEL_PROGRAM);
+    // The box is captioned with the program's title, the executable's name.
+    const std::string box = WaitForWindow("^tamselproj$");
+    ASSERT_FALSE(box.empty()) << "no message box";
+    EXPECT_EQ(Output("xdotool search --onlyvisible --name '" + kMainWindow + "'"), "")
+        << "the main window opened before the box";
+    Keys("Return");
+    ASSERT_FALSE(WaitForWindow(kMainWindow).empty()) << "the main window did not open";
+
+    ASSERT_EQ(std::system("xdotool type --delay 20 '49'"), 0);
+    Keys("Tab Tab space");
+    EXPECT_EQ(ClipboardText(), "1");
+    CloseAndExpectExitCode0();
+    kill(owner, SIGTERM);
+    waitpid(owner, nullptr, 0);
+}
+
+// The window's client origin, and the frame the window manager put around it.
+struct Placement {
+    int x = 0, y = 0, width = 0, height = 0;
+    int left = 0, right = 0, top = 0, bottom = 0;
+};
+
+Placement PlacementOf(const std::string& window)
+{
+    // xwininfo, not xdotool: xdotool's position of a framed window counts
+    // the frame twice.
+    Placement p;
+    std::istringstream info(Output("xwininfo -id " + window));
+    for (std::string line; std::getline(info, line);) {
+        const auto colon = line.find(':');
+        if (colon == std::string::npos)
+            continue;
+        const int value = std::atoi(line.c_str() + colon + 1);
+        if (line.find("Absolute upper-left X") != std::string::npos) p.x = value;
+        if (line.find("Absolute upper-left Y") != std::string::npos) p.y = value;
+        if (line.find("  Width") == 0) p.width = value;
+        if (line.find("  Height") == 0) p.height = value;
+    }
+    const std::string extents = Output("xprop -id " + window + " _NET_FRAME_EXTENTS");
+    std::sscanf(extents.c_str() + std::min(extents.find('='), extents.size()), "= %d, %d, %d, %d",
+                &p.left, &p.right, &p.top, &p.bottom);
+    return p;
+}
+
+TEST_F(Program, AboutDialogIsModalCentredAndKeepsPlaceFocusAndTextBetweenOpenings)
+{
+    const std::string about = "^About Tamsel =o\\)$";
+    PutClipboard("before");
+    Start();
+    ASSERT_EQ(std::system("xdotool type --delay 20 '65'"), 0);
+    const std::string main = WaitForWindow(kMainWindow);
+    Keys("shift+Tab space"); // About is last in the focus order
+    std::string dialog = WaitForWindow(about);
+    ASSERT_FALSE(dialog.empty()) << "About did not open the dialog";
+
+    // Centred on the 1280 x 1024 screen, frame included.
+    const Placement first = PlacementOf(dialog);
+    EXPECT_NEAR(first.x - first.left + (first.left + first.width + first.right) / 2.0, 640, 2);
+    EXPECT_NEAR(first.y - first.top + (first.top + first.height + first.bottom) / 2.0, 512, 2);
+
+    // The main window takes no input meanwhile: a click on Set! does nothing.
+    ASSERT_EQ(std::system(("xdotool mousemove --window " + main + " 200 64 click 1").c_str()), 0);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(ClipboardText(), "before");
+    EXPECT_FALSE(WaitForWindow(about, 1s).empty()) << "a click on the main window closed the dialog";
+
+    Keys("Escape");
+    EXPECT_FALSE(WaitForWindow(about, 1s).empty()) << "Esc closed the dialog";
+    Keys("Return"); // OK has the focus the first time
+    EXPECT_TRUE(WaitForWindow(about, 1s).empty()) << "Enter on OK did not close the dialog";
+
+    // Moved, closed, shown again: where it was left.
+    Keys("space");
+    dialog = WaitForWindow(about);
+    ASSERT_FALSE(dialog.empty());
+    ASSERT_EQ(std::system(("xdotool windowmove " + dialog + " 100 80").c_str()), 0);
+    std::this_thread::sleep_for(300ms);
+    const Placement moved = PlacementOf(dialog);
+    Keys("Return");
+    Keys("space");
+    dialog = WaitForWindow(about);
+    ASSERT_FALSE(dialog.empty());
+    const Placement again = PlacementOf(dialog);
+    EXPECT_EQ(again.x, moved.x);
+    EXPECT_EQ(again.y, moved.y);
+
+    // Text typed into the memo, and the focus there, survive the close box.
+    ASSERT_EQ(std::system(("xdotool mousemove --window " + dialog + " 200 60 click 1").c_str()), 0);
+    std::this_thread::sleep_for(200ms);
+    ASSERT_EQ(std::system("xdotool type --delay 20 'zz'"), 0);
+    Keys("alt+F4");
+    EXPECT_TRUE(WaitForWindow(about, 1s).empty()) << "the close box did not close the dialog";
+    Keys("space");
+    dialog = WaitForWindow(about);
+    ASSERT_FALSE(dialog.empty());
+    Keys("Return"); // in the memo: a new line, the dialog stays
+    EXPECT_FALSE(WaitForWindow(about, 1s).empty()) << "Enter in the memo closed the dialog";
+    Keys("ctrl+a ctrl+c");
+    const std::string memo = ClipboardText();
+    EXPECT_NE(memo.find("zz"), std::string::npos) << memo;
+    EXPECT_NE(memo.find("256..."), std::string::npos) << memo;
+    Keys("Tab Return"); // on to OK, which closes it
+    EXPECT_TRUE(WaitForWindow(about, 1s).empty());
+
+    // Closing the main window ends the program, the hidden dialog or not.
+    CloseAndExpectExitCode0();
+}
+
+} // namespace

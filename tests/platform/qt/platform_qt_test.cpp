@@ -1,0 +1,508 @@
+// The platform layer on Qt, in process on the offscreen platform.
+
+#include "qt_test_support.h"
+
+#include "platform/Exception.h"
+#include "platform/TBevel.h"
+#include "platform/TButton.h"
+#include "platform/TEdit.h"
+#include "platform/TLabel.h"
+#include "platform/TMemo.h"
+#include "platform/TRichEdit.h"
+#include "platform/qt/QtImpl.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QFontInfo>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTest>
+#include <QTextEdit>
+
+#include <gmock/gmock.h>
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace tamsel {
+namespace {
+
+using testing::BoxWatcher;
+using testing::QtTest;
+
+TEST(ExceptionMessageText, AddsAFullStopAfterCharactersAboveTheFullStop)
+{
+    const struct {
+        std::string message;
+        std::string shown;
+    } cases[] = {
+        {"", ""},
+        {"Cannot open clipboard", "Cannot open clipboard."},
+        {"Done.", "Done."},
+        {"Stop!", "Stop!"},
+        {"(oops)", "(oops)"},
+        {"space ", "space "},
+        {"minus-", "minus-"},
+        {"slash/", "slash/."},
+        {"digit 7", "digit 7."},
+        {"\x80", "\x80."},
+        {"\xff", "\xff."},
+        {"\xd0\x9e\xd1\x88\xd0\xb8\xd0\xb1\xd0\xba\xd0\xb0", "\xd0\x9e\xd1\x88\xd0\xb8\xd0\xb1\xd0\xba\xd0\xb0."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExceptionMessageText(c.message), c.shown) << c.message;
+    }
+}
+
+TEST(ApplicationTitle, IsTheNameWithoutFolderCutAtTheFirstDotWithTheRestInLowerCase)
+{
+    ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
+    const struct {
+        std::string path;
+        std::string title;
+    } cases[] = {
+        {"/usr/bin/tamselproj", "tamselproj"},
+        {"/opt/My.Apps/TamselProj.exe", "Tamselproj"},
+        {"TAMSEL", "Tamsel"},
+        {"/x/aB.C.d", "ab"},
+        {"/x/.hidden", ""},
+        {"/x/", ""},
+        {"/x/\xc3\x9c\xc3\x84\xc3\x96", "\xc3\x9c\xc3\xa4\xc3\xb6"}, // ÜÄÖ -> Üäö
+        {"/x/A\xff" "B", "A\xff" "b"},                                // not a character: kept
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ApplicationTitle(c.path), c.title) << c.path;
+    }
+}
+
+// A form that records what it saw of its own creation.
+struct ProbeForm : TForm {
+    static inline ProbeForm* reference = nullptr;
+    static inline bool referenceWasSet = false;
+    bool constructed = false;
+    bool createdAfterConstruction = false;
+
+    ProbeForm()
+    {
+        referenceWasSet = reference == this;
+        OnCreate = [this](TObject*) {
+            createdAfterConstruction = constructed;
+            throw ClipboardError("Cannot open clipboard");
+        };
+        constructed = true;
+    }
+};
+
+using ApplicationTest = QtTest;
+
+TEST_F(ApplicationTest, CreateFormSetsTheReferenceFirstAndPresentsTheCreationHandlersFailure)
+{
+    BoxWatcher watcher([] { EXPECT_EQ(Application->MainForm(), nullptr); });
+    ProbeForm::reference = nullptr;
+    Application->CreateForm(ProbeForm::reference);
+
+    ASSERT_NE(ProbeForm::reference, nullptr);
+    EXPECT_TRUE(ProbeForm::referenceWasSet);
+    EXPECT_TRUE(ProbeForm::reference->createdAfterConstruction);
+    ASSERT_EQ(watcher.Boxes().size(), 1u);
+    EXPECT_EQ(watcher.Boxes()[0].text, "Cannot open clipboard.");
+    EXPECT_EQ(Application->MainForm(), ProbeForm::reference);
+
+    TForm* second = nullptr;
+    Application->CreateForm(second);
+    EXPECT_EQ(Application->MainForm(), ProbeForm::reference);
+}
+
+TEST_F(ApplicationTest, DefaultPresentationIsAProgramModalStopBoxAndTheCallerGoesOn)
+{
+    BoxWatcher watcher;
+    bool after = false;
+    Application->Protect([] { throw ClipboardError("Cannot open clipboard"); });
+    Application->Protect([] { throw 42; });
+    after = true;
+
+    EXPECT_TRUE(after);
+    ASSERT_EQ(watcher.Boxes().size(), 2u);
+    const testing::ShownBox& box = watcher.Boxes()[0];
+    EXPECT_EQ(box.text, "Cannot open clipboard.");
+    EXPECT_EQ(box.title, Application->Title());
+    EXPECT_FALSE(box.title.empty());
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    EXPECT_EQ(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    EXPECT_EQ(box.modality, Qt::ApplicationModal);
+    EXPECT_FALSE(watcher.Boxes()[1].text.empty());
+}
+
+TEST_F(ApplicationTest, CarriesTheIconAndVersionResources)
+{
+    EXPECT_EQ(Application->Version(), "1.0.0.0");
+    const QImage icon(QStringLiteral(":/MAINICON"));
+    ASSERT_EQ(icon.size(), QSize(32, 32));
+    std::set<QRgb> colours;
+    for (int y = 0; y < icon.height(); ++y) {
+        for (int x = 0; x < icon.width(); ++x) {
+            if (qAlpha(icon.pixel(x, y)) != 0) {
+                colours.insert(icon.pixel(x, y));
+            }
+        }
+    }
+    EXPECT_LE(colours.size(), 16u);
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
+}
+
+// A dialog of the kind the About box is.
+struct Dialog : TForm {
+    TButton* OKBtn = new TButton(this);
+    TEdit* Edit = new TEdit(this);
+    TMemo* Memo = new TMemo(this);
+    TLabel* Label = new TLabel(this);
+    TBevel* Bevel = new TBevel(this);
+
+    Dialog()
+    {
+        SetBorderStyle(TBorderStyle::Dialog);
+        SetPosition(TPosition::ScreenCenter);
+        SetClientSize(439, 214);
+        OKBtn->SetBounds(7, 172, 426, 21);
+        OKBtn->SetTabOrder(0);
+        OKBtn->SetModalResult(TModalResult::Ok);
+        OKBtn->SetDefault(true);
+        Edit->SetBounds(16, 16, 200, 21);
+        Edit->SetTabOrder(2);
+        Memo->SetBounds(16, 40, 409, 100);
+        Memo->SetTabOrder(1);
+        Label->SetBounds(8, 200, 186, 13);
+        Label->SetCaption("A caption wider than its layout box, by far");
+        Bevel->SetBounds(8, 8, 425, 161);
+        Bevel->SetShape(TBevelShape::Frame);
+    }
+};
+
+class FormTest : public QtTest {
+protected:
+    void SetUp() override
+    {
+        QtTest::SetUp();
+        Application->CreateForm(main_);
+        Application->CreateForm(dialog_);
+        main_->Show();
+    }
+
+    // Runs `step` while the dialog is shown modally; returns its result.
+    TModalResult WhileShown(std::function<void()> step)
+    {
+        QTimer::singleShot(0, [step] {
+            Pump();
+            step();
+        });
+        return dialog_->ShowModal();
+    }
+
+    static QWidget* W(const TControl* c) { return c->GetImpl().widget; }
+
+    TForm* main_ = nullptr;
+    Dialog* dialog_ = nullptr;
+};
+
+TEST_F(FormTest, ModalResultsComeFromTheButtonAndTheCloseBoxAndTheFormStays)
+{
+    EXPECT_EQ(WhileShown([this] { QTest::mouseClick(W(dialog_->OKBtn), Qt::LeftButton); }),
+              TModalResult::Ok);
+    EXPECT_FALSE(dialog_->Visible());
+    EXPECT_EQ(WhileShown([this] { dialog_->GetImpl().widget->close(); }), TModalResult::Cancel);
+    EXPECT_FALSE(dialog_->Visible());
+    EXPECT_TRUE(main_->Visible());
+}
+
+TEST_F(FormTest, EnterPressesTheDefaultButtonUnlessTheControlTakesItAndEscDoesNothing)
+{
+    bool stillShownAfterEscAndEnterInMemo = false;
+    const TModalResult result = WhileShown([&] {
+        QWidget* window = dialog_->GetImpl().widget;
+        QTest::keyClick(window, Qt::Key_Escape);
+        W(dialog_->Memo)->setFocus();
+        QTest::keyClick(W(dialog_->Memo), Qt::Key_Return);
+        stillShownAfterEscAndEnterInMemo = dialog_->Visible();
+        W(dialog_->Edit)->setFocus();
+        QTest::keyClick(W(dialog_->Edit), Qt::Key_Return);
+    });
+    EXPECT_TRUE(stillShownAfterEscAndEnterInMemo);
+    EXPECT_EQ(dialog_->Memo->Text(), "\r\n");
+    EXPECT_EQ(result, TModalResult::Ok);
+}
+
+TEST_F(FormTest, FocusGoesFirstInTabOrderThenBackToWhereItWasLeft)
+{
+    TControl* first = nullptr;
+    WhileShown([&] {
+        first = dialog_->ActiveControl();
+        dialog_->Memo->SetFocus();
+        dialog_->Close();
+    });
+    EXPECT_EQ(first, dialog_->OKBtn);
+    TControl* second = nullptr;
+    WhileShown([&] {
+        second = dialog_->ActiveControl();
+        dialog_->Close();
+    });
+    EXPECT_EQ(second, dialog_->Memo);
+}
+
+TEST_F(FormTest, FirstShowingIsCentredLaterOnesWhereItWasLeft)
+{
+    QPoint first;
+    WhileShown([&] {
+        first = dialog_->GetImpl().widget->pos();
+        dialog_->GetImpl().widget->move(10, 20);
+        dialog_->Close();
+    });
+    const QRect screen = dialog_->GetImpl().widget->screen()->geometry();
+    const QSize size = dialog_->GetImpl().widget->frameGeometry().size();
+    EXPECT_NEAR(first.x(), (screen.width() - size.width()) / 2, 1);
+    EXPECT_NEAR(first.y(), (screen.height() - size.height()) / 2, 1);
+    QPoint second;
+    WhileShown([&] {
+        second = dialog_->GetImpl().widget->pos();
+        dialog_->Close();
+    });
+    EXPECT_EQ(second, QPoint(10, 20));
+}
+
+TEST_F(FormTest, AutoSizedLabelsFitTheirCaptions)
+{
+    const auto* label = static_cast<const QLabel*>(W(dialog_->Label));
+    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+    EXPECT_EQ(label->pos(), QPoint(8, 200));
+}
+
+TEST_F(FormTest, ClassicFacesAreReplacedByInstalledMetricCompatibleOnes)
+{
+    if (!QFontDatabase::hasFamily(QStringLiteral("Liberation Sans")) ||
+        !QFontDatabase::hasFamily(QStringLiteral("Liberation Mono"))) {
+        GTEST_SKIP() << "fonts-liberation is not installed";
+    }
+    EXPECT_EQ(QFontInfo(ToQFont({"MS Sans Serif", 8})).family(), QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(QFontInfo(ToQFont({"Courier New", 10, TFontCharset::Russian})).family(),
+              QStringLiteral("Liberation Mono"));
+    EXPECT_EQ(QFontInfo(W(dialog_->OKBtn)->font()).family(), QStringLiteral("Liberation Sans"));
+}
+
+class ControlTest : public QtTest {
+protected:
+    void SetUp() override
+    {
+        QtTest::SetUp();
+        Application->CreateForm(form_);
+        form_->SetClientSize(400, 300);
+        form_->Show();
+    }
+    TForm* form_ = nullptr;
+};
+
+TEST_F(ControlTest, MemoLinesEmptyAndAppendWithALineBreakAfterEachLine)
+{
+    // Read-only and editable memos are different widgets; their lines behave
+    // alike.
+    for (const bool readOnly : {true, false}) {
+        auto* memo = new TMemo(form_);
+        memo->SetReadOnly(readOnly);
+        TLines& lines = memo->Lines();
+        lines.Add("72 105 ");
+        EXPECT_EQ(memo->Text(), "72 105 \r\n");
+        lines.Add("");
+        EXPECT_EQ(memo->Text(), "72 105 \r\n\r\n");
+        EXPECT_EQ(lines.Count(), 2);
+        EXPECT_EQ(lines[0], "72 105 ");
+        EXPECT_EQ(lines[1], "");
+        lines.Clear();
+        EXPECT_EQ(memo->Text(), "");
+        EXPECT_EQ(lines.Count(), 0);
+    }
+
+    // Typed text that does not end in a line break gets one before the new line.
+    auto* memo = new TMemo(form_);
+    static_cast<QPlainTextEdit*>(memo->GetImpl().widget)->setPlainText(QStringLiteral("typed"));
+    TLines& lines = memo->Lines();
+    EXPECT_EQ(lines.Count(), 1);
+    lines.Add("1");
+    EXPECT_EQ(memo->Text(), "typed\r\n1\r\n");
+    EXPECT_EQ(lines.Count(), 2);
+}
+
+TEST_F(ControlTest, EditHoldsTextsBeyondTheToolkitsDefaultLimit)
+{
+    auto* edit = new TEdit(form_);
+    const std::string codes(100000, '7');
+    edit->SetText(codes);
+    EXPECT_EQ(edit->Text(), codes);
+    edit->Clear();
+    EXPECT_EQ(edit->Text(), "");
+}
+
+TEST_F(ControlTest, ButtonIsPressedByEnterAndSpaceWhenFocusedAndItsFailuresArePresented)
+{
+    BoxWatcher watcher;
+    auto* button = new TButton(form_);
+    button->SetTabOrder(0);
+    int clicks = 0;
+    button->OnClick = [&](TObject*) {
+        ++clicks;
+        throw ClipboardError("Cannot open clipboard");
+    };
+    QWidget* w = button->GetImpl().widget;
+    w->setFocus();
+    QTest::keyClick(w, Qt::Key_Return);
+    QTest::keyClick(w, Qt::Key_Space);
+    QTest::qWait(400); // Enter animates the press
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(watcher.Boxes().size(), 2u);
+}
+
+// Watches a folder for files being opened or read.
+class OpenWatch {
+public:
+    explicit OpenWatch(const std::filesystem::path& dir) : fd_(inotify_init1(IN_NONBLOCK))
+    {
+        inotify_add_watch(fd_, dir.c_str(), IN_OPEN | IN_ACCESS);
+    }
+    ~OpenWatch() { close(fd_); }
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+
+    // Events since the last call.
+    int Events()
+    {
+        int events = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+                ++events;
+            }
+        }
+        return events;
+    }
+
+private:
+    int fd_;
+};
+
+class RichEditTest : public ControlTest {
+protected:
+    void SetUp() override
+    {
+        ControlTest::SetUp();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("tamsel-richedit-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir_);
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        picture.save(QString::fromStdString((dir_ / "picture.png").string()));
+        std::ofstream(dir_ / "style.css") << "body { color: red; }\n";
+        edit_ = new TRichEdit(form_);
+        edit_->SetBounds(0, 0, 300, 200);
+    }
+    void TearDown() override
+    {
+        std::filesystem::remove_all(dir_);
+        ControlTest::TearDown();
+    }
+
+    static void Offer(QMimeData* data) { QGuiApplication::clipboard()->setMimeData(data); }
+
+    // HTML that names files of the folder in every way a page can.
+    QString NamingHtml() const
+    {
+        const QString dir = QString::fromStdString(dir_.string());
+        return QStringLiteral(R"(<html><head><link rel="stylesheet" href="%1/style.css">)"
+                              R"(<style>@import url("file://%1/style.css");</style></head>)"
+                              R"(<body background="%1/picture.png">pasted)"
+                              R"(<img src="file://%1/picture.png"><img src="%1/picture.png">)"
+                              R"(<table background="%1/picture.png"><tr><td>x</td></tr></table>)"
+                              R"(</body></html>)")
+            .arg(dir);
+    }
+
+    // Lays out and draws `edit` so that everything it would load is loaded.
+    static void Render(QWidget* edit)
+    {
+        edit->grab();
+        Pump();
+    }
+
+    std::filesystem::path dir_;
+    TRichEdit* edit_ = nullptr;
+};
+
+TEST_F(RichEditTest, PasteOfAnEmptyClipboardLeavesItEmpty)
+{
+    Offer(new QMimeData);
+    edit_->PasteFromClipboard();
+    QGuiApplication::clipboard()->clear();
+    edit_->PasteFromClipboard();
+    EXPECT_EQ(edit_->Text(), "");
+}
+
+TEST_F(RichEditTest, PastedContentNeverMakesItOpenTheFilesItNames)
+{
+    OpenWatch watch(dir_);
+    // The watch sees an open, and the stock control does open them.
+    std::ifstream(dir_ / "picture.png").get();
+    ASSERT_GT(watch.Events(), 0);
+    QTextEdit stock;
+    stock.resize(300, 200);
+    stock.setHtml(NamingHtml());
+    Render(&stock);
+    ASSERT_GT(watch.Events(), 0) << "the stock control no longer reads named files";
+
+    auto* data = new QMimeData;
+    data->setHtml(NamingHtml());
+    data->setText(QStringLiteral("pasted"));
+    Offer(data);
+    edit_->PasteFromClipboard();
+    Render(edit_->GetImpl().widget);
+    EXPECT_THAT(edit_->Text(), ::testing::HasSubstr("pasted"));
+    EXPECT_EQ(watch.Events(), 0);
+
+    // Emptied and pasted again, with the same document.
+    edit_->Lines().Clear();
+    edit_->PasteFromClipboard();
+    Render(edit_->GetImpl().widget);
+    EXPECT_EQ(watch.Events(), 0);
+}
+
+TEST_F(RichEditTest, ImagesInsideThePastedContentAreDrawn)
+{
+    QImage picture(40, 40, QImage::Format_RGB32);
+    picture.fill(QColor(0, 0, 255));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    auto* data = new QMimeData;
+    data->setHtml(QStringLiteral(R"(<img src="data:image/png;base64,%1">)")
+                      .arg(QString::fromLatin1(png.toBase64())));
+    Offer(data);
+    edit_->PasteFromClipboard();
+    const QImage shown = edit_->GetImpl().widget->grab().toImage();
+    bool blue = false;
+    for (int y = 0; y < shown.height() && !blue; ++y) {
+        for (int x = 0; x < shown.width() && !blue; ++x) {
+            blue = shown.pixelColor(x, y) == QColor(0, 0, 255);
+        }
+    }
+    EXPECT_TRUE(blue);
+}
+
+} // namespace
+} // namespace tamsel
