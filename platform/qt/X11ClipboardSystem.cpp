@@ -114,7 +114,13 @@ private:
     void Note(const xcb_generic_event_t& event);
     XcbPtr<xcb_generic_event_t> NextEvent(Clock::time_point deadline);
     void Wait(Clock::duration timeout);
-    XcbPtr<xcb_get_property_reply_t> TakeProperty(xcb_window_t window, xcb_atom_t property, std::size_t limit);
+    struct Value {
+        xcb_atom_t type = XCB_NONE;
+        std::uint8_t format = 0;
+        std::size_t length = 0; // bytes appended
+        bool cut = false;
+    };
+    std::optional<Value> TakeProperty(xcb_window_t window, xcb_atom_t property, std::size_t limit, Block& out);
 
     const X11ClipboardLimits limits_;
     xcb_connection_t* conn_ = nullptr;
@@ -266,20 +272,50 @@ XcbPtr<xcb_generic_event_t> X11ClipboardSystem::Connection::NextEvent(Clock::tim
     }
 }
 
-XcbPtr<xcb_get_property_reply_t> X11ClipboardSystem::Connection::TakeProperty(xcb_window_t window,
-                                                                          xcb_atom_t property,
-                                                                          std::size_t limit)
+std::optional<X11ClipboardSystem::Connection::Value> X11ClipboardSystem::Connection::TakeProperty(
+    xcb_window_t window, xcb_atom_t property, std::size_t limit, Block& out)
 {
-    // The whole value in one reply, deleted as it is read, which is also what
-    // moves an INCR transfer on; but no more than one unit (4 bytes) past
-    // `limit`, so that a bigger one shows without being fetched. A value
-    // that is not wholly read stays.
-    const std::uint32_t units = static_cast<std::uint32_t>(std::min<std::size_t>(limit / 4 + 1, UINT32_MAX / 4));
-    XcbPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        conn_, xcb_get_property(conn_, 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, units), nullptr));
-    if (!reply && xcb_connection_has_error(conn_))
-        throw ClipboardBusy();
-    return reply;
+    // Read in slices, so that a big value is not held twice (once as the
+    // server's reply, once as the text), and no further than one unit (4
+    // bytes) past `limit`, so that a bigger one shows without being fetched.
+    // Deleted once wholly read, which is also what moves an INCR transfer
+    // on; a value that is cut stays.
+    constexpr std::size_t kSliceUnits = std::size_t{1} << 20; // 4 MiB
+    Value value;
+    std::uint32_t offset = 0; // in units
+    for (;;) {
+        const std::size_t room = limit - value.length;
+        const std::uint32_t units = static_cast<std::uint32_t>(std::min(room / 4 + 1, kSliceUnits));
+        XcbPtr<xcb_get_property_reply_t> slice(xcb_get_property_reply(
+            conn_, xcb_get_property(conn_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, offset, units),
+            nullptr));
+        if (!slice) {
+            if (xcb_connection_has_error(conn_))
+                throw ClipboardBusy();
+            return std::nullopt;
+        }
+        if (offset == 0) {
+            value.type = slice->type;
+            value.format = slice->format;
+        }
+        if (slice->type == XCB_NONE)
+            return value; // no such property
+        const std::size_t length = static_cast<std::size_t>(std::max(0, xcb_get_property_value_length(slice.get())));
+        if (offset == 0 && out.empty()) // room for the whole value at once, not grown step by step
+            out.reserve(std::min(length + slice->bytes_after, room));
+        out.append(static_cast<const char*>(xcb_get_property_value(slice.get())), std::min(length, room));
+        value.length += std::min(length, room);
+        if (length > room) {
+            value.cut = true;
+            return value;
+        }
+        if (slice->bytes_after == 0)
+            break;
+        offset += static_cast<std::uint32_t>(length / 4);
+    }
+    xcb_delete_property(conn_, window, property);
+    xcb_flush(conn_);
+    return value;
 }
 
 std::optional<X11ClipboardSystem::Connection::Reply> X11ClipboardSystem::Connection::Convert(xcb_atom_t target,
@@ -349,28 +385,27 @@ std::optional<X11ClipboardSystem::Connection::Reply> X11ClipboardSystem::Connect
         break;
     }
 
-    XcbPtr<xcb_get_property_reply_t> value = TakeProperty(window, property, limit);
+    Reply reply;
+    const std::optional<Value> value = TakeProperty(window, property, limit, reply.data);
     if (!value || value->type == XCB_NONE)
         return std::nullopt;
-    Reply reply;
-    // Appends a value read from the property; false once the limit is passed.
-    const auto take = [&](const xcb_get_property_reply_t& piece, std::size_t room) {
-        const std::size_t length = static_cast<std::size_t>(std::max(0, xcb_get_property_value_length(&piece)));
-        reply.data.append(static_cast<const char*>(xcb_get_property_value(&piece)), std::min(length, room));
-        reply.cut = length > room || piece.bytes_after > 0;
-        return !reply.cut;
-    };
     if (value->type != incr_) {
         reply.type = value->type;
         reply.format = value->format;
-        take(*value, limit);
+        reply.cut = value->cut;
         return reply;
     }
 
     // INCR: the owner puts one piece after another, each once the previous
     // one was taken, and ends with an empty one. Type and format are those
-    // of the pieces.
-    value.reset();
+    // of the pieces. The value is the owner's idea of the size: room made
+    // for it at once spares growing (and copying) the text step by step, and
+    // costs no memory that is not written.
+    std::uint32_t size = 0;
+    if (value->format == 32 && reply.data.size() >= sizeof(size))
+        std::memcpy(&size, reply.data.data(), sizeof(size));
+    reply.data.clear();
+    reply.data.reserve(std::min<std::size_t>(size, limit));
     for (;;) {
         deadline = stallDeadline();
         for (;;) {
@@ -382,18 +417,17 @@ std::optional<X11ClipboardSystem::Connection::Reply> X11ClipboardSystem::Connect
                 notify->state == XCB_PROPERTY_NEW_VALUE)
                 break;
         }
-        const std::size_t room = limit - reply.data.size();
-        XcbPtr<xcb_get_property_reply_t> piece = TakeProperty(window, property, room);
-        if (!piece)
+        const bool first = reply.data.empty();
+        const std::optional<Value> piece = TakeProperty(window, property, limit - reply.data.size(), reply.data);
+        if (!piece || piece->type == XCB_NONE)
             return std::nullopt;
-        if (reply.data.empty()) {
+        if (first) {
             reply.type = piece->type;
             reply.format = piece->format;
         }
-        if (xcb_get_property_value_length(piece.get()) <= 0 && piece->bytes_after == 0)
-            return reply;
-        if (!take(*piece, room))
-            return reply; // the rest is left where it is, with the window
+        reply.cut = piece->cut;
+        if (piece->cut || piece->length == 0)
+            return reply; // what is cut is left where it is, with the window
     }
 }
 

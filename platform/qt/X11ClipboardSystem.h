@@ -14,7 +14,9 @@
 //   once, when the server reports it) or that keeps a transfer going for
 //   longer than `maxTransfer` (30 s);
 // - a read takes in at most `maxData` (256 MiB): a bigger text, or a
-//   transfer that never ends, throws ClipboardTooLarge;
+//   transfer that never ends, throws ClipboardTooLarge. While it reads, it
+//   holds up to about twice the text (when the owner does not say the size
+//   beforehand, the text grows as it comes);
 // - at most `maxFormats` (262,144) identifiers are taken from a TARGETS
 //   answer; the rest are not listed. An answer that is not a list of atoms
 //   (another type, or a format other than 32) counts as no formats.

@@ -1,10 +1,11 @@
-// scripted_owner [OPTION]...
+// scripted_owner [OPTION]... [DELAY]...
 // Owns the CLIPBOARD selection and serves it the way a careless or hostile
 // program might, for readers to be tried against. Prints "ready" once it owns
 // the selection, and exits when it loses it.
 //
 //   --delays D,D,...     the n-th request is answered after the n-th delay
-//                        (milliseconds, or "never"); later ones at once
+//                        (milliseconds, or "never"); later ones at once.
+//                        Delays may also be given one by one after the options
 //   --targets N          TARGETS lists N atoms: TARGETS, UTF8_STRING, then the
 //                        predefined atoms 1 to 68 over and over (default 2)
 //   --targets-type NAME  the type of the TARGETS answer (default ATOM)
@@ -58,6 +59,10 @@ Options Parse(int argc, char** argv)
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string name = argv[i];
+        if (name.rfind("--", 0) != 0) {
+            options.delays.push_back(name == "never" ? std::nullopt : std::optional<int>(std::stoi(name)));
+            continue;
+        }
         if (name == "--forever") {
             options.forever = true;
             continue;
