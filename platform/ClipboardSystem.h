@@ -32,8 +32,15 @@ public:
     const char* what() const noexcept override { return "clipboard busy"; }
 };
 
-// Every call may throw ClipboardBusy, except Open (which answers false
-// instead) and Close.
+// Thrown by a system when the data asked for is larger than it is willing to
+// take in (an owner can make a transfer that never ends).
+class ClipboardTooLarge : public std::exception {
+public:
+    const char* what() const noexcept override { return "clipboard data too large"; }
+};
+
+// Every call may throw ClipboardBusy or ClipboardTooLarge, except Open (which
+// answers false instead) and Close.
 class ClipboardSystem {
 public:
     virtual ~ClipboardSystem() = default;
@@ -59,6 +66,17 @@ public:
 
     // 0 gives the first format; the last gives 0.
     virtual FormatId EnumFormats(FormatId previous) = 0;
+
+    // What EnumFormats gives when called with 0 and then `index` more times,
+    // each time with the previous answer. This walks; a system that holds its
+    // list can answer at once.
+    virtual FormatId FormatAt(int index)
+    {
+        FormatId format = EnumFormats(0);
+        for (int i = 0; i < index; ++i)
+            format = EnumFormats(format);
+        return format;
+    }
 };
 
 } // namespace tamsel

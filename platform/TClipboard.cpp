@@ -11,6 +11,7 @@ namespace {
 
 constexpr const char* kCannotOpen = "Cannot open clipboard";
 constexpr const char* kNoMemory = "Not enough memory for the clipboard text";
+constexpr const char* kTooLarge = "Clipboard text too large";
 
 // Runs one call into the system, reporting an unreachable clipboard the way a
 // clipboard held open by another program is reported.
@@ -21,6 +22,8 @@ auto Reach(Call&& call) -> decltype(call())
         return call();
     } catch (const ClipboardBusy&) {
         throw ClipboardError(kCannotOpen);
+    } catch (const ClipboardTooLarge&) {
+        throw ClipboardError(kTooLarge);
     }
 }
 
@@ -95,12 +98,7 @@ int TClipboard::FormatCount()
 FormatId TClipboard::Formats(int index)
 {
     ClipboardOpen open(*this);
-    return Reach([&] {
-        FormatId format = system_->EnumFormats(0);
-        for (int i = 0; i < index; ++i)
-            format = system_->EnumFormats(format);
-        return format;
-    });
+    return Reach([&] { return system_->FormatAt(index); });
 }
 
 TClipboard* Clipboard()

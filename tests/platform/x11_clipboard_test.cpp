@@ -3,18 +3,23 @@
 
 #include "platform/Exception.h"
 #include "platform/TClipboard.h"
+#include "platform/qt/X11ClipboardSystem.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -84,6 +89,25 @@ private:
 
 // Runs the event loop (so that this process's own clipboard keeps serving)
 // until `done` or the time is up.
+// Counts the clicks a window is given.
+struct InputCounter : QObject {
+    int clicks = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        clicks += event->type() == QEvent::MouseButtonPress;
+        return false;
+    }
+};
+
+// Processor time of the whole process so far.
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 template <typename Done>
 bool RunUntil(Done done, int ms = 20000)
 {
@@ -98,18 +122,20 @@ bool RunUntil(Done done, int ms = 20000)
     return true;
 }
 
-// Runs `change` and waits until the toolkit has seen the clipboard change
-// hands: only then is its idea of the server time recent enough for it to
-// take the clipboard over. (In the program a click or key press refreshes it.)
-template <typename Change>
-bool ChangeOwner(Change change)
+// Runs `change` and waits until the server's selection owner is as `wanted`
+// says and the toolkit has seen the clipboard change hands: only then is its
+// idea of the server time recent enough for it to take the clipboard over.
+// (In the program a click or key press refreshes it.) A change seen late
+// from an earlier step alone does not do.
+template <typename Change, typename Wanted>
+bool ChangeOwner(Change change, Wanted wanted)
 {
     bool changed = false;
     QMetaObject::Connection seen = QObject::connect(
         QGuiApplication::clipboard(), &QClipboard::changed,
         [&](QClipboard::Mode mode) { changed = changed || mode == QClipboard::Clipboard; });
     change();
-    const bool ok = RunUntil([&] { return changed; }, 5000);
+    const bool ok = RunUntil([&] { return changed && wanted(); }, 5000);
     QObject::disconnect(seen);
     return ok;
 }
@@ -129,13 +155,15 @@ protected:
     {
         if (display.Owner() == XCB_NONE && peers.empty())
             return;
-        const bool seen = ChangeOwner([&] {
-            for (auto& peer : peers) {
-                peer->kill();
-                peer->waitForFinished();
-            }
-            display.ClearOwner();
-        });
+        const bool seen = ChangeOwner(
+            [&] {
+                for (auto& peer : peers) {
+                    peer->kill();
+                    peer->waitForFinished();
+                }
+                display.ClearOwner();
+            },
+            [&] { return display.Owner() == XCB_NONE; });
         EXPECT_TRUE(seen || display.Owner() == XCB_NONE);
         peers.clear();
     }
@@ -150,10 +178,8 @@ protected:
         ASSERT_TRUE(peer->waitForStarted()) << program.toStdString();
         if (!input.empty())
             peer->write(ToQt(input));
-        ASSERT_TRUE(ChangeOwner([&] { peer->closeWriteChannel(); })) << program.toStdString();
-        // The change seen may have been the last owner's leaving; a loaded
-        // machine can take a while before the peer has read its input.
-        ASSERT_TRUE(RunUntil([&] { return display.Owner() != XCB_NONE; }, 5000)) << program.toStdString();
+        ASSERT_TRUE(ChangeOwner([&] { peer->closeWriteChannel(); }, [&] { return display.Owner() != XCB_NONE; }))
+            << program.toStdString();
     }
 
     void PutWithXclip(const std::string& bytes, const char* target = "UTF8_STRING")
@@ -220,6 +246,9 @@ TEST_F(X11ClipboardTest, ReadsTheOwnersTextByteForByte)
         {"UTF8_STRING", Bytes(1, 255), Bytes(1, 255)},
         {"UTF8_STRING", "\x48\x01\xff\xe9\x41", "\x48\x01\xff\xe9\x41"},
         {"UTF8_STRING", "A\0B"s, "A"},
+        {"UTF8_STRING", "\0AB"s, ""},
+        {"UTF8_STRING", "\xc0\xaf\xed\xa0\x80\xf8\x88\x80\x80\x80\xc3\x28\xe2\x82", // not UTF-8
+         "\xc0\xaf\xed\xa0\x80\xf8\x88\x80\x80\x80\xc3\x28\xe2\x82"},
         {"STRING", "\xe9t\xe9\r\n", "\xe9t\xe9\r\n"},
         {"image/png", "\x89PNG", ""},
     };
@@ -270,44 +299,216 @@ TEST_F(X11ClipboardTest, NoOwnerGivesNoTextAndNoFormats)
     EXPECT_EQ(clipboard->Formats(0), 0u);
 }
 
-TEST_F(X11ClipboardTest, SixteenMebibytesBothWays)
+// What the scripted owner lists for --targets n.
+std::vector<FormatId> ScriptedTargets(Display& display, std::size_t n)
 {
-    std::string big;
-    big.reserve(16u << 20);
-    const std::string pattern = Bytes(1, 255);
-    while (big.size() < (16u << 20))
-        big += pattern;
-    big.resize(16u << 20);
+    std::vector<FormatId> atoms;
+    for (std::size_t i = 0; i < n; ++i)
+        atoms.push_back(i == 0   ? display.Atom("TARGETS")
+                        : i == 1 ? display.Atom("UTF8_STRING")
+                                 : static_cast<FormatId>(1 + (i - 2) % 68));
+    return atoms;
+}
 
+// A file of `bytes` removed with the object.
+class TextFile {
+public:
+    explicit TextFile(const std::string& bytes)
+    {
+        file_.open();
+        file_.write(ToQt(bytes));
+        file_.flush();
+    }
+    QString Path() const { return file_.fileName(); }
+
+private:
+    QTemporaryFile file_;
+};
+
+// `size` bytes of 1 to 251 over and over: no zero, and a period that is no
+// power of two, so that a piece lost or repeated on the way shows.
+std::string Pattern(std::size_t size)
+{
+    const std::string period = Bytes(1, 251);
+    std::string bytes;
+    bytes.reserve(size + period.size());
+    while (bytes.size() < size)
+        bytes += period;
+    bytes.resize(size);
+    return bytes;
+}
+
+TEST_F(X11ClipboardTest, TargetsAnswersOfEveryShape)
+{
+    const std::vector<FormatId> usual = ScriptedTargets(display, 2);
+    const struct {
+        QStringList owner;
+        std::vector<FormatId> formats;
+        std::string text;
+    } cases[] = {
+        // The text is the owner's answer to its second request: listing the
+        // formats one open at a time asked for them once.
+        {{"--targets", "1000"}, ScriptedTargets(display, 1000), "reply 2"},
+        {{"--targets", "100000"}, ScriptedTargets(display, 100000), "reply 2"},
+        {{"--targets-type", "TARGETS"}, usual, "reply 2"},
+        // No list of atoms: no formats, and so no text.
+        {{"--targets", "0"}, {}, ""},
+        {{"--targets-type", "STRING"}, {}, ""},
+        {{"--targets-format", "8"}, {}, ""},
+        {{"--targets-format", "16"}, {}, ""},
+        {{"--targets-format", "8", "--targets-bytes", "7"}, {}, ""},
+        {{"--refuse", "TARGETS"}, {}, ""},
+        // Offered, then refused.
+        {{"--refuse", "UTF8_STRING"}, usual, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.owner.join(' ').toStdString());
+        StartOwner(TAMSEL_SCRIPTED_OWNER, c.owner);
+        clipboard = std::make_unique<TClipboard>(MakePlatformClipboardSystem());
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(ListedFormats() == c.formats);
+        EXPECT_EQ(clipboard->GetAsText(), c.text);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+        StopPeers();
+    }
+}
+
+TEST_F(X11ClipboardTest, HostileTransfersEndWithAMessageAndTheNextReadWorks)
+{
+    X11ClipboardLimits limits;
+    limits.maxData = 1u << 20;
+    limits.maxFormats = 1000;
+    limits.maxTransfer = std::chrono::milliseconds(500);
+    const std::string full = Pattern(limits.maxData);
+    const TextFile fullFile(full);
+    const TextFile overFile(full + "x");
+    const TextFile smallFile(Pattern(100));
+
+    const struct {
+        QString program;
+        QStringList args;
+        std::string input;
+        std::string text;     // when it reads
+        std::string message;  // when it fails
+        int atLeastMs = 0;
+    } cases[] = {
+        {"xclip", {"-quiet", "-selection", "clipboard", "-t", "UTF8_STRING", "-i"}, full, full, ""},
+        {"xclip", {"-quiet", "-selection", "clipboard", "-t", "UTF8_STRING", "-i"}, full + "x", "", "Clipboard text too large"},
+        {TAMSEL_SCRIPTED_OWNER, {"--text", overFile.Path()}, "", "", "Clipboard text too large"},
+        {TAMSEL_SCRIPTED_OWNER, {"--incr", "65536", "--forever"}, "", "", "Clipboard text too large"},
+        {TAMSEL_SCRIPTED_OWNER, {"--text", fullFile.Path(), "--incr", "4096", "--die-after", "3"}, "", "", "Cannot open clipboard"},
+        {TAMSEL_SCRIPTED_OWNER, {"--text", smallFile.Path(), "--incr", "1", "--piece-delay", "20"}, "", "", "Cannot open clipboard", 450},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.program + " " + c.args.join(' ')).toStdString());
+        StartOwner(c.program, c.args, c.input);
+        clipboard = std::make_unique<TClipboard>(std::make_unique<X11ClipboardSystem>(limits));
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            EXPECT_TRUE(clipboard->GetAsText() == c.text);
+            EXPECT_EQ(c.message, "") << "no failure";
+        } catch (const ClipboardError& error) {
+            EXPECT_EQ(error.what(), c.message);
+        }
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(took, std::chrono::milliseconds(c.atLeastMs));
+        EXPECT_LT(took, std::chrono::milliseconds(1500));
+        EXPECT_EQ(clipboard->OpenCount(), 0);
+
+        StopPeers();
+        PutWithXclip("after");
+        EXPECT_EQ(clipboard->GetAsText(), "after");
+        StopPeers();
+    }
+}
+
+TEST_F(X11ClipboardTest, FormatsBeyondTheLimitAreNotListed)
+{
+    X11ClipboardLimits limits;
+    limits.maxFormats = 1000;
+    StartOwner(TAMSEL_SCRIPTED_OWNER, {"--targets", "1001"});
+    clipboard = std::make_unique<TClipboard>(std::make_unique<X11ClipboardSystem>(limits));
+    std::vector<FormatId> first = ScriptedTargets(display, 1000);
+    EXPECT_TRUE(ListedFormats() == first);
+    EXPECT_EQ(clipboard->Formats(1000), 0u);
+    EXPECT_EQ(clipboard->GetAsText(), "reply 2");
+}
+
+TEST_F(X11ClipboardTest, KeptFormatsFollowEveryChangeOfOwner)
+{
+    // One system throughout: what it keeps from one open to the next must
+    // not outlive the owner it came from.
+    PutWithXclip("one");
+    EXPECT_EQ(ListedFormats(), TargetsByXclip());
+    EXPECT_EQ(clipboard->GetAsText(), "one");
+    StopPeers();
+    EXPECT_EQ(clipboard->FormatCount(), 0);
+    PutWithXclip("\x89PNG", "image/png");
+    EXPECT_EQ(ListedFormats(), TargetsByXclip());
+    EXPECT_EQ(clipboard->GetAsText(), "");
+    clipboard->SetAsText("mine");
+    EXPECT_EQ(ListedFormats(), TargetsByXclip());
+    EXPECT_EQ(clipboard->GetAsText(), "mine");
+    clipboard->SetAsText("");
+    EXPECT_EQ(clipboard->GetAsText(), "");
+    StartOwner(TAMSEL_SCRIPTED_OWNER, {"--targets", "5"});
+    EXPECT_TRUE(ListedFormats() == ScriptedTargets(display, 5));
+}
+
+TEST_F(X11ClipboardTest, SixtyFourMebibytesInAndSixteenOut)
+{
+    const std::string big = Pattern(64u << 20);
     PutWithXclip(big);
     EXPECT_TRUE(clipboard->GetAsText() == big);
     StopPeers();
 
-    std::reverse(big.begin(), big.end());
-    clipboard->SetAsText(big);
-    EXPECT_TRUE(Read("xclip", {"-o", "-selection", "clipboard"}) == big);
+    std::string out = big.substr(0, 16u << 20);
+    std::reverse(out.begin(), out.end());
+    clipboard->SetAsText(out);
+    EXPECT_TRUE(Read("xclip", {"-o", "-selection", "clipboard"}) == out);
 }
 
-TEST_F(X11ClipboardTest, OwnerThatDoesNotAnswerFailsInTwoSecondsAndItsLateAnswerIsDropped)
+TEST_F(X11ClipboardTest, OwnerThatDoesNotAnswerFailsInTwoSecondsWithoutSpinningAndItsLateAnswerIsDropped)
 {
     // The first request is answered after the reader gave up, the second
     // one (the next read's) after that late answer went out.
-    StartOwner(TAMSEL_LAZY_OWNER, {"2600", "900"});
+    StartOwner(TAMSEL_SCRIPTED_OWNER, {"--delays", "2600,900"});
+
+    // Input for a window of ours is queued when the read starts; the wait
+    // leaves it alone, and must not spin on it.
+    QWindow window;
+    window.setGeometry(0, 0, 200, 200);
+    window.show();
+    ASSERT_TRUE(RunUntil([&] { return window.isExposed(); }, 5000));
+    RunUntil([] { return false; }, 200); // settled
+    InputCounter input;
+    window.installEventFilter(&input);
+    ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", "20", "20", "click", "1", "sleep", "0.1"}), 0);
 
     const auto start = std::chrono::steady_clock::now();
+    const double cpuBefore = CpuSeconds();
     try {
         clipboard->GetAsText();
         ADD_FAILURE() << "no failure";
     } catch (const ClipboardError& error) {
         EXPECT_STREQ(error.what(), "Cannot open clipboard");
     }
+    const double cpu = CpuSeconds() - cpuBefore;
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(1900));
     EXPECT_LT(waited, std::chrono::milliseconds(2600));
+    EXPECT_LT(cpu, 0.5) << "seconds of processor time while waiting";
     EXPECT_EQ(clipboard->OpenCount(), 0);
+
+    EXPECT_EQ(input.clicks, 0) << "input handled during the wait";
 
     EXPECT_EQ(clipboard->GetAsText(), "reply 3");
     EXPECT_EQ(clipboard->FormatCount(), 2);
+
+    // The click was waiting all along (the toolkit hands held input on with
+    // the next event from the server).
+    ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", "60", "60"}), 0);
+    EXPECT_TRUE(RunUntil([&] { return input.clicks > 0; }, 5000));
 }
 
 TEST(X11ClipboardWithoutDisplay, CannotBeOpened)

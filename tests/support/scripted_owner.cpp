@@ -1,0 +1,327 @@
+// scripted_owner [OPTION]... [DELAY]...
+// Owns the CLIPBOARD selection and serves it the way a careless or hostile
+// program might, for readers to be tried against. Prints "ready" once it owns
+// the selection, and exits when it loses it.
+//
+//   --delays D,D,...     the n-th request is answered after the n-th delay
+//                        (milliseconds, or "never"); later ones at once.
+//                        Delays may also be given one by one after the options
+//   --targets N          TARGETS lists N atoms: TARGETS, UTF8_STRING, then the
+//                        predefined atoms 1 to 68 over and over (default 2)
+//   --targets-type NAME  the type of the TARGETS answer (default ATOM)
+//   --targets-format F   its format: 8, 16 or 32 (default 32)
+//   --targets-bytes B    only the first B bytes of the answer
+//   --refuse TARGET      requests for TARGET get property None
+//   --text FILE          UTF8_STRING gives the file's bytes (default: "reply N"
+//                        for the N-th request)
+//   --incr SIZE          UTF8_STRING goes by INCR, in pieces of SIZE bytes
+//   --die-after K        ... and the owner exits once it has put the K-th piece
+//   --forever            ... and the pieces never end
+//   --piece-delay MS     ... each piece put MS after the previous one was taken
+
+#include <xcb/xcb.h>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+    std::vector<std::optional<int>> delays;
+    std::size_t targets = 2;
+    std::string targetsType = "ATOM";
+    int targetsFormat = 32;
+    std::optional<std::size_t> targetsBytes;
+    std::vector<std::string> refused;
+    std::optional<std::string> text;
+    std::size_t incr = 0;
+    long dieAfter = 0;
+    bool forever = false;
+    int pieceDelay = 0;
+};
+
+Options Parse(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string name = argv[i];
+        if (name.rfind("--", 0) != 0) {
+            options.delays.push_back(name == "never" ? std::nullopt : std::optional<int>(std::stoi(name)));
+            continue;
+        }
+        if (name == "--forever") {
+            options.forever = true;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "scripted_owner: %s needs a value\n", name.c_str());
+            std::exit(2);
+        }
+        const std::string value = argv[++i];
+        if (name == "--delays") {
+            std::istringstream list(value);
+            for (std::string delay; std::getline(list, delay, ',');)
+                options.delays.push_back(delay == "never" ? std::nullopt : std::optional<int>(std::stoi(delay)));
+        } else if (name == "--targets") {
+            options.targets = std::stoul(value);
+        } else if (name == "--targets-type") {
+            options.targetsType = value;
+        } else if (name == "--targets-format") {
+            options.targetsFormat = std::stoi(value);
+        } else if (name == "--targets-bytes") {
+            options.targetsBytes = std::stoul(value);
+        } else if (name == "--refuse") {
+            options.refused.push_back(value);
+        } else if (name == "--text") {
+            std::ifstream file(value, std::ios::binary);
+            if (!file) {
+                std::fprintf(stderr, "scripted_owner: cannot read %s\n", value.c_str());
+                std::exit(2);
+            }
+            options.text = std::string(std::istreambuf_iterator<char>(file), {});
+        } else if (name == "--incr") {
+            options.incr = std::stoul(value);
+        } else if (name == "--die-after") {
+            options.dieAfter = std::stol(value);
+        } else if (name == "--piece-delay") {
+            options.pieceDelay = std::stoi(value);
+        } else {
+            std::fprintf(stderr, "scripted_owner: unknown option %s\n", name.c_str());
+            std::exit(2);
+        }
+    }
+    return options;
+}
+
+xcb_atom_t Intern(xcb_connection_t* conn, const std::string& name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        conn, xcb_intern_atom(conn, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
+    std::free(reply);
+    return atom;
+}
+
+// A request whose answer is due, or an INCR piece that is.
+struct Due {
+    Clock::time_point when;
+    xcb_selection_request_event_t request;
+    int number;
+    bool piece;
+};
+
+// An INCR transfer under way: the reader takes each piece by deleting it.
+struct Transfer {
+    xcb_window_t requestor;
+    xcb_atom_t property;
+    std::string data;
+    std::size_t offset = 0;
+    long pieces = 0;
+};
+
+class Owner {
+public:
+    Owner(xcb_connection_t* conn, Options options) : conn_(conn), options_(std::move(options))
+    {
+        targets_ = Intern(conn_, "TARGETS");
+        utf8_ = Intern(conn_, "UTF8_STRING");
+        incr_ = Intern(conn_, "INCR");
+        targetsType_ = Intern(conn_, options_.targetsType);
+        for (const std::string& name : options_.refused)
+            refused_.push_back(Intern(conn_, name));
+    }
+
+    void Request(const xcb_selection_request_event_t& request)
+    {
+        const std::size_t n = static_cast<std::size_t>(requests_++);
+        const std::optional<int> delay = n < options_.delays.size() ? options_.delays[n] : std::optional<int>(0);
+        if (delay)
+            due_.push_back({Clock::now() + std::chrono::milliseconds(*delay), request, requests_, false});
+    }
+
+    void PropertyDeleted(const xcb_property_notify_event_t& notify)
+    {
+        for (const Transfer& transfer : transfers_)
+            if (transfer.requestor == notify.window && transfer.property == notify.atom) {
+                xcb_selection_request_event_t request{};
+                request.requestor = transfer.requestor;
+                request.property = transfer.property;
+                due_.push_back({Clock::now() + std::chrono::milliseconds(options_.pieceDelay), request, 0, true});
+            }
+    }
+
+    // Does what is due; gives how long until the next is, or -1.
+    int Run()
+    {
+        int timeout = -1;
+        const Clock::time_point now = Clock::now();
+        for (std::size_t i = 0; i < due_.size();) {
+            if (due_[i].when > now) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(due_[i].when - now).count();
+                timeout = timeout < 0 ? static_cast<int>(left) : std::min(timeout, static_cast<int>(left));
+                ++i;
+                continue;
+            }
+            const Due due = due_[i];
+            due_.erase(due_.begin() + static_cast<std::ptrdiff_t>(i));
+            if (due.piece)
+                PutPiece(due.request.requestor, due.request.property);
+            else
+                Answer(due.request, due.number);
+        }
+        xcb_flush(conn_);
+        return timeout;
+    }
+
+private:
+    void Answer(const xcb_selection_request_event_t& request, int number)
+    {
+        xcb_atom_t property = request.property == XCB_NONE ? request.target : request.property;
+        if (std::find(refused_.begin(), refused_.end(), request.target) != refused_.end())
+            property = XCB_NONE;
+        else if (request.target == targets_)
+            PutTargets(request.requestor, property);
+        else if (request.target == utf8_)
+            PutText(request.requestor, property, options_.text ? *options_.text : "reply " + std::to_string(number));
+        else
+            property = XCB_NONE;
+
+        xcb_selection_notify_event_t notify{};
+        notify.response_type = XCB_SELECTION_NOTIFY;
+        notify.time = request.time;
+        notify.requestor = request.requestor;
+        notify.selection = request.selection;
+        notify.target = request.target;
+        notify.property = property;
+        xcb_send_event(conn_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
+    }
+
+    void PutTargets(xcb_window_t requestor, xcb_atom_t property)
+    {
+        std::vector<xcb_atom_t> atoms;
+        for (std::size_t i = 0; i < options_.targets; ++i)
+            atoms.push_back(i == 0 ? targets_ : i == 1 ? utf8_ : static_cast<xcb_atom_t>(1 + (i - 2) % 68));
+        std::size_t bytes = atoms.size() * sizeof(xcb_atom_t);
+        if (options_.targetsBytes)
+            bytes = std::min(bytes, *options_.targetsBytes);
+        const std::size_t unit = static_cast<std::size_t>(options_.targetsFormat / 8);
+        xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, requestor, property, targetsType_,
+                            static_cast<std::uint8_t>(options_.targetsFormat),
+                            static_cast<std::uint32_t>(bytes / unit), atoms.data());
+    }
+
+    void PutText(xcb_window_t requestor, xcb_atom_t property, std::string text)
+    {
+        if (options_.incr == 0) {
+            xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, requestor, property, utf8_, 8,
+                                static_cast<std::uint32_t>(text.size()), text.data());
+            return;
+        }
+        // Told of the deletions that ask for each next piece.
+        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(conn_, requestor, XCB_CW_EVENT_MASK, &mask);
+        const std::uint32_t size = static_cast<std::uint32_t>(options_.forever ? options_.incr : text.size());
+        xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, requestor, property, incr_, 32, 1, &size);
+        transfers_.push_back({requestor, property, std::move(text)});
+    }
+
+    void PutPiece(xcb_window_t requestor, xcb_atom_t property)
+    {
+        auto transfer = std::find_if(transfers_.begin(), transfers_.end(), [&](const Transfer& t) {
+            return t.requestor == requestor && t.property == property;
+        });
+        if (transfer == transfers_.end())
+            return;
+        std::string piece;
+        if (options_.forever) {
+            piece.assign(options_.incr, 'x');
+        } else {
+            piece = transfer->data.substr(std::min(transfer->offset, transfer->data.size()), options_.incr);
+            transfer->offset += piece.size();
+        }
+        xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, requestor, property, utf8_, 8,
+                            static_cast<std::uint32_t>(piece.size()), piece.data());
+        ++transfer->pieces;
+        if (options_.dieAfter > 0 && transfer->pieces >= options_.dieAfter) {
+            xcb_flush(conn_);
+            std::_Exit(0); // in the middle of the transfer, as a crash would
+        }
+        if (piece.empty())
+            transfers_.erase(transfer);
+    }
+
+    xcb_connection_t* conn_;
+    Options options_;
+    xcb_atom_t targets_ = XCB_NONE;
+    xcb_atom_t utf8_ = XCB_NONE;
+    xcb_atom_t incr_ = XCB_NONE;
+    xcb_atom_t targetsType_ = XCB_NONE;
+    std::vector<xcb_atom_t> refused_;
+    std::vector<Due> due_;
+    std::vector<Transfer> transfers_;
+    int requests_ = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options = Parse(argc, argv);
+
+    xcb_connection_t* conn = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(conn))
+        return 1;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(conn)).data;
+    const xcb_window_t window = xcb_generate_id(conn);
+    xcb_create_window(conn, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    Owner owner(conn, std::move(options));
+    const xcb_atom_t clipboard = Intern(conn, "CLIPBOARD");
+    xcb_set_selection_owner(conn, window, clipboard, XCB_CURRENT_TIME);
+    xcb_get_selection_owner_reply_t* current =
+        xcb_get_selection_owner_reply(conn, xcb_get_selection_owner(conn, clipboard), nullptr);
+    const bool owns = current && current->owner == window;
+    std::free(current);
+    if (!owns)
+        return 1;
+    std::puts("ready");
+    std::fflush(stdout);
+
+    for (;;) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(conn)) {
+            const int type = event->response_type & 0x7f;
+            if (type == XCB_SELECTION_CLEAR) {
+                std::free(event);
+                xcb_disconnect(conn);
+                return 0;
+            }
+            if (type == XCB_SELECTION_REQUEST)
+                owner.Request(*reinterpret_cast<const xcb_selection_request_event_t*>(event));
+            if (type == XCB_PROPERTY_NOTIFY) {
+                const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+                if (notify->state == XCB_PROPERTY_DELETE)
+                    owner.PropertyDeleted(*notify);
+            }
+            std::free(event); // errors about requestors that are gone included
+        }
+        if (xcb_connection_has_error(conn))
+            return 1;
+        const int timeout = owner.Run();
+        pollfd p{xcb_get_file_descriptor(conn), POLLIN, 0};
+        poll(&p, 1, timeout);
+    }
+}
