@@ -9,6 +9,7 @@
 
 #include "platform/qt/QtImpl.h"
 
+#include "platform/TClipboard.h"
 #include "platform/TRichEdit.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -24,6 +25,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <exception>
+#include <string>
 
 namespace tamsel {
 
@@ -157,7 +160,20 @@ public:
         }
         if (!fitting.hasHtml()) {
             if (source->hasText()) {
-                fitting.setText(source->text().left(room));
+                // Through the program's own clipboard reading, bounded by its
+                // timeouts, not the toolkit's: that would move the whole
+                // clipboard a second time and decode all of it, several times
+                // the cost of the rest of a refresh for a big one. Only what
+                // fits is decoded. The paste reports no failure.
+                std::string bytes;
+                try {
+                    bytes = Clipboard()->GetAsText();
+                } catch (const std::exception&) {
+                    return;
+                }
+                // A character takes at most four bytes of UTF-8.
+                bytes.resize(std::min(bytes.size(), static_cast<std::size_t>(room) * 4));
+                fitting.setText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).left(room));
             } else if (source->hasImage()) {
                 fitting.setImageData(source->imageData());
             }

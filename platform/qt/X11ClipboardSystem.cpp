@@ -512,12 +512,25 @@ std::optional<Block> X11ClipboardSystem::GetData(FormatId format)
     std::vector<FormatId> targets;
     if (format == CF_TEXT) {
         const std::vector<FormatId>& offered = Formats();
+        if (formats_->text)
+            return *formats_->text;
         for (const FormatId text : {FormatId{connection_->Utf8String()}, FormatId{XCB_ATOM_STRING}})
             if (std::find(offered.begin(), offered.end(), text) != offered.end())
                 targets.push_back(text);
     } else {
         targets.push_back(format);
     }
+    const std::uint64_t changes = formats_ ? formats_->changes : 0;
+    std::optional<Block> data = ConvertFirst(targets);
+    // Kept only while it is known to be the text of the formats still held.
+    if (format == CF_TEXT && formats_ && formats_->changes == changes &&
+        (!data || data->size() <= kKeptText))
+        formats_->text = data;
+    return data;
+}
+
+std::optional<Block> X11ClipboardSystem::ConvertFirst(const std::vector<FormatId>& targets)
+{
     // A text the owner offers but then refuses leaves the other one to try.
     for (const FormatId target : targets) {
         std::optional<Connection::Reply> reply = connection_->Convert(target, limits_.maxData);
@@ -542,7 +555,7 @@ const std::vector<FormatId>& X11ClipboardSystem::Formats()
         // Counted before asking: a change reported while the answer comes
         // makes it count as old.
         const std::uint64_t changes = connection_->Changes();
-        formats_ = KnownFormats{connection_->Targets(limits_.maxFormats), changes};
+        formats_ = KnownFormats{connection_->Targets(limits_.maxFormats), changes, std::nullopt};
         cursor_ = 0;
     }
     return formats_->list;

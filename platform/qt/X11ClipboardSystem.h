@@ -82,9 +82,14 @@ private:
     struct KnownFormats {
         std::vector<FormatId> list;
         std::uint64_t changes; // the connection's count of owner changes when asked
+        // The text, once read, kept with the formats up to kKeptText bytes:
+        // a refresh reads it twice (for the listing and for the rich view).
+        std::optional<std::optional<Block>> text;
     };
+    static constexpr std::size_t kKeptText = std::size_t{32} << 20;
     const std::vector<FormatId>& Formats();
     void ForgetFormatsIfChanged();
+    std::optional<Block> ConvertFirst(const std::vector<FormatId>& targets);
     std::optional<KnownFormats> formats_;
     std::size_t cursor_ = 0;
 

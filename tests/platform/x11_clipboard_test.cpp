@@ -441,6 +441,9 @@ TEST_F(X11ClipboardTest, KeptFormatsFollowEveryChangeOfOwner)
     PutWithXclip("one");
     EXPECT_EQ(ListedFormats(), TargetsByXclip());
     EXPECT_EQ(clipboard->GetAsText(), "one");
+    EXPECT_EQ(clipboard->GetAsText(), "one"); // the kept text
+    PutWithXclip("two");
+    EXPECT_EQ(clipboard->GetAsText(), "two");
     StopPeers();
     EXPECT_EQ(clipboard->FormatCount(), 0);
     PutWithXclip("\x89PNG", "image/png");
