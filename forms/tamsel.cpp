@@ -2,10 +2,10 @@
 
 #include "bytecodes/bytecodes.h"
 #include "forms/AboutTamsel.h"
+#include "forms/Layout.h"
 #include "platform/TClipboard.h"
 
 #include <string>
-#include <variant>
 
 namespace tamsel {
 
@@ -15,103 +15,51 @@ namespace {
 
 // The window's stored layout, at 96 pixels per inch.
 
-struct FormLayout {
-    const char* caption;
-    TBorderStyle borderStyle;
-    int left, top;
-    int clientWidth, clientHeight;
-    TColor color;
-    TFont font;
-};
-
-const FormLayout kForm{
-    "Tamsel =o)", TBorderStyle::ToolWindow, 224, 150, 444, 308, TColor::BtnFace,
-    {"MS Sans Serif", 8, TFontCharset::Default},
-};
-
-template <class C>
-using Field = C* TMainForm::*;
-using AnyField = std::variant<Field<TEdit>, Field<TMemo>, Field<TButton>, Field<TLabel>, Field<TRichEdit>>;
-using Handler = void (TMainForm::*)(TObject*);
-
-struct ControlLayout {
-    AnyField field;
-    const char* name;
-    int left, top, width, height;
-    int tabOrder = -1; // -1: not a tab stop
-    const char* caption = "";
-    Handler onClick = nullptr;
-    bool readOnly = false;
-    TScrollStyle scrollBars = TScrollStyle::None;
-    const TFont* font = nullptr; // the form's when null
+const FormLayout kWindow{
+    "Tamsel =o)", TBorderStyle::ToolWindow, TPosition::Designed, 224, 150, 444, 308,
+    TColor::BtnFace, {"MS Sans Serif", 8, TFontCharset::Default},
 };
 
 const TFont kRichEditFont{"Courier New", 10, TFontCharset::Russian};
 
-// In declaration order, which is the order the controls are made in.
-const ControlLayout kControls[] = {
-    {&TMainForm::BinEdit, "BinEdit", 16, 32, 409, 21, 0},
-    {&TMainForm::BinMemo, "BinMemo", 8, 88, 313, 89, 1, "", nullptr, true, TScrollStyle::Vertical},
-    {&TMainForm::StClpBrdBtn, "StClpBrdBtn", 16, 56, 409, 17, 2, "..::Set!::..",
-     &TMainForm::StClpBrdBtnClick},
-    {&TMainForm::Label1, "Label1", 16, 16, 85, 13, -1, "..::Bytes To Set::.."},
-    {&TMainForm::ClrBinEditBtn, "ClrBinEditBtn", 120, 8, 305, 17, 3, "..::Clear::..",
-     &TMainForm::ClrBinEditBtnClick},
-    {&TMainForm::BinMemoRefreshBtn, "BinMemoRefreshBtn", 104, 184, 217, 17, 4, "..::Refresh::..",
-     &TMainForm::BinMemoRefreshBtnClick},
-    {&TMainForm::FormatsMemo, "FormatsMemo", 328, 88, 105, 89, 5, "", nullptr, true,
-     TScrollStyle::Vertical},
-    {&TMainForm::Label2, "Label2", 8, 72, 88, 13, -1, "..::View In Bytes::.."},
-    {&TMainForm::Label3, "Label3", 328, 72, 107, 13, -1, "..::Available Formats::.."},
-    {&TMainForm::RichEdit, "RichEdit", 8, 208, 425, 89, 6, "", nullptr, false,
-     TScrollStyle::Vertical, &kRichEditFont},
-    {&TMainForm::Label4, "Label4", 8, 192, 86, 13, -1, "..::View As Text::.."},
-    {&TMainForm::AboutBtn, "AboutBtn", 328, 184, 107, 17, 7, "..::About::..",
-     &TMainForm::AboutBtnClick},
-};
+using Row = ControlLayout<TMainForm>;
 
-template <class C>
-void Make(TMainForm& form, Field<C> field, const ControlLayout& row)
-{
-    C* control = new C(&form);
-    form.*field = control;
-    control->SetName(row.name);
-    if (row.font != nullptr) {
-        control->SetFont(*row.font);
-    }
-    control->SetBounds(row.left, row.top, row.width, row.height);
-    control->SetTabOrder(row.tabOrder);
-    if constexpr (requires { control->SetCaption(row.caption); }) {
-        control->SetCaption(row.caption);
-    }
-    if constexpr (requires { control->SetReadOnly(row.readOnly); }) {
-        control->SetReadOnly(row.readOnly);
-        control->SetScrollBars(row.scrollBars);
-        control->SetWordWrap(true);
-    }
-    if constexpr (requires { control->OnClick; }) {
-        if (row.onClick != nullptr) {
-            control->OnClick = [&form, handler = row.onClick](TObject* sender) {
-                (form.*handler)(sender);
-            };
-        }
-    }
-}
+// In declaration order.
+const Row kControls[] = {
+    {.field = &TMainForm::BinEdit, .name = "BinEdit", .left = 16, .top = 32, .width = 409,
+     .height = 21, .tabOrder = 0},
+    {.field = &TMainForm::BinMemo, .name = "BinMemo", .left = 8, .top = 88, .width = 313,
+     .height = 89, .tabOrder = 1, .readOnly = true, .scrollBars = TScrollStyle::Vertical},
+    {.field = &TMainForm::StClpBrdBtn, .name = "StClpBrdBtn", .left = 16, .top = 56, .width = 409,
+     .height = 17, .tabOrder = 2, .caption = "..::Set!::..", .onClick = &TMainForm::StClpBrdBtnClick},
+    {.field = &TMainForm::Label1, .name = "Label1", .left = 16, .top = 16, .width = 85,
+     .height = 13, .caption = "..::Bytes To Set::.."},
+    {.field = &TMainForm::ClrBinEditBtn, .name = "ClrBinEditBtn", .left = 120, .top = 8,
+     .width = 305, .height = 17, .tabOrder = 3, .caption = "..::Clear::..",
+     .onClick = &TMainForm::ClrBinEditBtnClick},
+    {.field = &TMainForm::BinMemoRefreshBtn, .name = "BinMemoRefreshBtn", .left = 104, .top = 184,
+     .width = 217, .height = 17, .tabOrder = 4, .caption = "..::Refresh::..",
+     .onClick = &TMainForm::BinMemoRefreshBtnClick},
+    {.field = &TMainForm::FormatsMemo, .name = "FormatsMemo", .left = 328, .top = 88, .width = 105,
+     .height = 89, .tabOrder = 5, .readOnly = true, .scrollBars = TScrollStyle::Vertical},
+    {.field = &TMainForm::Label2, .name = "Label2", .left = 8, .top = 72, .width = 88,
+     .height = 13, .caption = "..::View In Bytes::.."},
+    {.field = &TMainForm::Label3, .name = "Label3", .left = 328, .top = 72, .width = 107,
+     .height = 13, .caption = "..::Available Formats::.."},
+    {.field = &TMainForm::RichEdit, .name = "RichEdit", .left = 8, .top = 208, .width = 425,
+     .height = 89, .tabOrder = 6, .font = &kRichEditFont, .readOnly = false,
+     .scrollBars = TScrollStyle::Vertical},
+    {.field = &TMainForm::Label4, .name = "Label4", .left = 8, .top = 192, .width = 86,
+     .height = 13, .caption = "..::View As Text::.."},
+    {.field = &TMainForm::AboutBtn, .name = "AboutBtn", .left = 328, .top = 184, .width = 107,
+     .height = 17, .tabOrder = 7, .caption = "..::About::..", .onClick = &TMainForm::AboutBtnClick},
+};
 
 } // namespace
 
 TMainForm::TMainForm()
 {
-    SetCaption(kForm.caption);
-    SetBorderStyle(kForm.borderStyle);
-    SetPosition(TPosition::Designed);
-    SetOrigin(kForm.left, kForm.top);
-    SetColor(kForm.color);
-    SetFont(kForm.font);
-    SetClientSize(kForm.clientWidth, kForm.clientHeight);
-    for (const ControlLayout& row : kControls) {
-        std::visit([&](auto field) { Make(*this, field, row); }, row.field);
-    }
+    ApplyLayout<TMainForm>(*this, kWindow, kControls);
     OnCreate = [this](TObject* sender) { FormCreate(sender); };
 }
 
