@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace tamsel {
@@ -54,7 +56,17 @@ public:
     virtual bool Empty() = 0;
 
     // A block of exactly `size` bytes, or nothing when it cannot be had.
-    virtual std::optional<Block> Alloc(std::size_t size) = 0;
+    // By default from the free store.
+    virtual std::optional<Block> Alloc(std::size_t size)
+    {
+        try {
+            return Block(size, '\0');
+        } catch (const std::bad_alloc&) {
+            return std::nullopt;
+        } catch (const std::length_error&) {
+            return std::nullopt;
+        }
+    }
 
     // Hands `block` over as `format`; from then on it is the clipboard's.
     virtual bool SetData(FormatId format, Block block) = 0;

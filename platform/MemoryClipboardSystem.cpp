@@ -43,13 +43,7 @@ std::optional<Block> MemoryClipboardSystem::Alloc(std::size_t size)
 {
     if (failAlloc_)
         return std::nullopt;
-    try {
-        return Block(size, '\0');
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    } catch (const std::length_error&) {
-        return std::nullopt;
-    }
+    return ClipboardSystem::Alloc(size);
 }
 
 bool MemoryClipboardSystem::SetData(FormatId format, Block block)

@@ -476,17 +476,6 @@ bool X11ClipboardSystem::Empty()
     return true;
 }
 
-std::optional<Block> X11ClipboardSystem::Alloc(std::size_t size)
-{
-    try {
-        return Block(size, '\0');
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    } catch (const std::length_error&) {
-        return std::nullopt;
-    }
-}
-
 bool X11ClipboardSystem::SetData(FormatId format, Block block)
 {
     if (!open_ || format != CF_TEXT || !qGuiApp)

@@ -62,7 +62,6 @@ public:
     bool Open(WindowHandle owner) override;
     void Close() override;
     bool Empty() override;
-    std::optional<Block> Alloc(std::size_t size) override;
     bool SetData(FormatId format, Block block) override;
     std::optional<Block> GetData(FormatId format) override;
     int CountFormats() override;
