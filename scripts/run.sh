@@ -6,7 +6,7 @@ ensure_packages "${run_packages[@]}"
 configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
-  echo "No display: start it from a desktop session, or under a virtual one with: xvfb-run -a bash scripts/run.sh" >&2
+  echo "No display: start it from a desktop session, or under a virtual one: apt-get install xvfb, then xvfb-run -a bash scripts/run.sh" >&2
   exit 1
 fi
 exec "$top/build/app/tamselproj"

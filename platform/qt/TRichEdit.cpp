@@ -146,7 +146,9 @@ public:
     void SafePaste()
     {
         const QMimeData* source = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
-        if (source == nullptr || source->formats().isEmpty() || !canInsertFromMimeData(source)) {
+        // Only the formats are looked at here: the toolkit's own check would
+        // fetch and decode the whole text.
+        if (source == nullptr || source->formats().isEmpty()) {
             return;
         }
         const qsizetype room = std::max<qsizetype>(0, kCapacity - (document()->characterCount() - 1));
@@ -177,6 +179,9 @@ public:
             } else if (source->hasImage()) {
                 fitting.setImageData(source->imageData());
             }
+        }
+        if (!canInsertFromMimeData(&fitting)) {
+            return;
         }
         insertFromMimeData(&fitting);
         if (const int over = document()->characterCount() - 1 - static_cast<int>(kCapacity); over > 0) {
