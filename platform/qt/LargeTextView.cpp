@@ -88,7 +88,9 @@ int LargeTextView::wrapWidth() const
 {
     // From the frame rather than the viewport: the viewport gets its size only
     // when the view is first shown, and the text usually arrives before that.
-    const int bar = verticalScrollBar()->sizeHint().width();
+    const int bar = verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
+                        ? 0
+                        : verticalScrollBar()->sizeHint().width();
     return std::max(1, contentsRect().width() - bar - 2 * kMargin);
 }
 
@@ -231,6 +233,9 @@ std::size_t LargeTextView::offsetAt(const QPoint& pos) const
 
 void LargeTextView::paintEvent(QPaintEvent*)
 {
+    // The room for rows changes with the scroll bar's policy too.
+    if (wrapWidth() != wrappedWidth_)
+        wrapFrom(0);
     QPainter painter(viewport());
     const QPalette& pal = palette();
     painter.fillRect(viewport()->rect(), pal.brush(QPalette::Base));
