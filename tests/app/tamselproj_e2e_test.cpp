@@ -6,12 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -52,18 +54,19 @@ void PutClipboard(const std::string& bytes)
     std::this_thread::sleep_for(200ms);
 }
 
-pid_t Spawn(const char* path, const std::string& arg = {}, bool checkLeaks = true)
+pid_t Spawn(const char* path, const std::vector<std::string>& args = {}, bool checkLeaks = true)
 {
     const pid_t pid = fork();
     if (pid == 0) {
         if (!checkLeaks) {
             setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         }
-        if (arg.empty()) {
-            execl(path, path, static_cast<char*>(nullptr));
-        } else {
-            execl(path, path, arg.c_str(), static_cast<char*>(nullptr));
+        std::vector<char*> argv{const_cast<char*>(path)};
+        for (const std::string& arg : args) {
+            argv.push_back(const_cast<char*>(arg.c_str()));
         }
+        argv.push_back(nullptr);
+        execv(path, argv.data());
         _exit(127);
     }
     return pid;
@@ -172,7 +175,7 @@ TEST_F(Program, RefreshListsTheClipboardsBytesAndFormats)
 TEST_F(Program, AClipboardThatCannotBeOpenedAtStartIsReportedThenTheWindowWorks)
 {
     // It leaves at once when it loses the clipboard, without tidying up.
-    const pid_t owner = Spawn(TAMSEL_LAZY_OWNER, "never", false);
+    const pid_t owner = Spawn(TAMSEL_LAZY_OWNER, {"never"}, false);
     std::this_thread::sleep_for(500ms);
     pid_ = Spawn(TAMSEL_PROGRAM);
     // The box is captioned with the program's title, the executable's name.
@@ -189,6 +192,52 @@ TEST_F(Program, AClipboardThatCannotBeOpenedAtStartIsReportedThenTheWindowWorks)
     CloseAndExpectExitCode0();
     kill(owner, SIGTERM);
     waitpid(owner, nullptr, 0);
+}
+
+// Owners that cannot be trusted, met at start: each is reported or shown for
+// what it is, and the window works afterwards.
+TEST_F(Program, HostileOwnersAtStartAreReportedOrShownAndTheWindowWorksAfter)
+{
+    const struct {
+        const char* what;
+        std::vector<std::string> owner;
+        bool reported;
+        int formats; // lines of FormatsMemo
+    } cases[] = {
+        // The refresh stops at the text, before the formats.
+        {"an endless transfer", {"--incr", "4194304", "--forever"}, true, 0},
+        {"formats that are no list of atoms", {"--targets-type", "STRING"}, false, 0},
+        {"a thousand formats", {"--targets", "1000"}, false, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const pid_t owner = Spawn(TAMSEL_LAZY_OWNER, c.owner, false);
+        std::this_thread::sleep_for(500ms);
+        pid_ = Spawn(TAMSEL_PROGRAM);
+        if (c.reported) {
+            ASSERT_FALSE(WaitForWindow("^tamselproj$").empty()) << "no message box";
+            Keys("Return");
+        }
+        ASSERT_FALSE(WaitForWindow(kMainWindow).empty()) << "the main window did not open";
+        EXPECT_EQ(Output("xdotool search --onlyvisible --name '^tamselproj$'"), "")
+            << "a message box is open";
+
+        // (With no lines there is nothing to copy, and the owner keeps the
+        // clipboard: not read here, since an endless one never ends.)
+        Keys("Tab Tab Tab Tab Tab ctrl+a ctrl+c"); // FormatsMemo
+        if (c.formats > 0) {
+            const std::string formats = ClipboardText();
+            EXPECT_EQ(std::count(formats.begin(), formats.end(), '\n'), c.formats);
+        }
+        // Usable after: a clipboard of another owner is shown.
+        PutClipboard("ok");
+        Keys("shift+Tab space"); // Refresh
+        Keys("shift+Tab shift+Tab shift+Tab ctrl+a ctrl+c"); // BinMemo
+        EXPECT_EQ(ClipboardText(), "111 107 \r\n");
+        CloseAndExpectExitCode0();
+        kill(owner, SIGTERM);
+        waitpid(owner, nullptr, 0);
+    }
 }
 
 // The window's client origin, and the frame the window manager put around it.
