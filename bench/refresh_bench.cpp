@@ -14,6 +14,7 @@
 #include "forms/tamsel.h"
 #include "platform/TApplication.h"
 #include "platform/qt/QtImpl.h"
+#include "tests/support/timing.h"
 
 #include <QProcess>
 
@@ -21,36 +22,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using tamsel::timing::Median;
 
-double Seconds(Clock::duration d)
+template <typename F>
+double TimeIt(F run)
 {
-    return std::chrono::duration<double>(d).count();
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double TimeIt(const std::function<void()>& run)
-{
-    const auto start = Clock::now();
-    run();
-    return Seconds(Clock::now() - start);
+    return tamsel::timing::Millis(run) / 1000.0;
 }
 
 void Shell(const std::string& command)

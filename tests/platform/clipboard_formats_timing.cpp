@@ -10,6 +10,7 @@
 // reads the clipboard's text once and prints its size and the peak memory of
 // the process (for a big text put there by someone else).
 
+#include "tests/support/timing.h"
 #include "platform/TClipboard.h"
 
 #include <QGuiApplication>
@@ -28,24 +29,13 @@
 
 namespace {
 
+using tamsel::timing::Median;
+using tamsel::timing::Millis;
+
 using Clock = std::chrono::steady_clock;
 
 // A listing that takes longer is stopped and reported as far as it came.
 constexpr std::chrono::seconds kBudget{60};
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-template <typename F>
-double Millis(F f)
-{
-    const auto start = Clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 long PeakKiB()
 {

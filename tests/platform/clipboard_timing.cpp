@@ -2,6 +2,7 @@
 // xclip doing the same, in the same run. Run by hand on a display:
 //   tests/support/with-xvfb.sh build/tests/platform/clipboard_timing [rounds]
 
+#include "tests/support/timing.h"
 #include "platform/TClipboard.h"
 
 #include <QClipboard>
@@ -17,7 +18,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using tamsel::timing::Median;
+using tamsel::timing::Millis;
+
 
 template <typename Done>
 void RunUntil(Done done)
@@ -43,20 +46,6 @@ std::string Run(const QString& program, const QStringList& args, bool keep)
     RunUntil([&] { return peer.state() == QProcess::NotRunning; });
     output += peer.readAllStandardOutput();
     return std::string(output.constData(), static_cast<std::size_t>(output.size()));
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-template <typename F>
-double Millis(F f)
-{
-    const auto start = Clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
 } // namespace
