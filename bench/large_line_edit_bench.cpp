@@ -97,13 +97,3 @@ BENCHMARK(BM_QLineEdit_Repaint)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeLineEdit_KeyAtEnd)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QLineEdit_KeyAtEnd)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeLineEdit_SetText)->Arg(4)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -67,13 +67,3 @@ void BM_QPlainTextEdit(benchmark::State& state)
 
 BENCHMARK(BM_LargeTextView)->Arg(300)->Arg(16 << 10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QPlainTextEdit)->Arg(300)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
