@@ -6,7 +6,6 @@
 
 #include "platform/qt/LargeLineEdit.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QTest>
