@@ -93,8 +93,7 @@ void TMainForm::AboutBtnClick(TObject*)
 void RefreshClpBrdView()
 {
     MainForm->BinMemo->Lines().Clear();
-    const std::string text = Clipboard()->GetAsText();
-    MainForm->BinMemo->Lines().Add(BinToCodes(text));
+    MainForm->BinMemo->Lines().AddListing(Clipboard()->GetAsText());
 
     MainForm->FormatsMemo->Lines().Clear();
     const int count = Clipboard()->FormatCount();
