@@ -1,5 +1,8 @@
 #include "platform/qt/LargeLineEdit.h"
 
+#include "platform/qt/LargeLineEditAccessible.h"
+
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -113,6 +116,7 @@ LargeLineEdit::LargeLineEdit(QWidget* parent) : QWidget(parent)
     setMouseTracking(true);
     setCursor(Qt::IBeamCursor);
     measureFont();
+    InstallLargeLineEditAccessible();
 }
 
 LargeLineEdit::~LargeLineEdit() = default;
@@ -249,6 +253,17 @@ std::pair<qsizetype, qsizetype> LargeLineEdit::visibleRange() const
     const qsizetype first = positionAt(hscroll_ * kUnit);
     const qsizetype last = positionAt((hscroll_ + std::max(1, lineRect().width()) - 1) * kUnit);
     return {first, std::min(text_.size(), last + 1)};
+}
+
+QRect LargeLineEdit::characterRect(qsizetype pos) const
+{
+    pos = std::clamp<qsizetype>(pos, 0, text_.size());
+    const QRect line = lineRect();
+    const std::int64_t x = Pixels(xOf(pos)) - hscroll_ + line.x();
+    const std::int64_t w = pos < text_.size() ? std::max<std::int64_t>(1, Pixels(xOf(nextCharPos(pos))) - Pixels(xOf(pos))) : 1;
+    if (x + w < line.left() || x > line.right())
+        return {};
+    return QRect(static_cast<int>(x), line.y(), static_cast<int>(w), line.height());
 }
 
 // --- Looks -----------------------------------------------------------------
@@ -588,6 +603,7 @@ void LargeLineEdit::moveCursor(qsizetype pos, bool mark)
     resetBlink();
     update();
     updateMicroFocus();
+    notifyAccessible();
 }
 
 void LargeLineEdit::selectWordAt(qsizetype pos)
@@ -693,6 +709,21 @@ void LargeLineEdit::textChanged()
     resetBlink();
     update();
     updateMicroFocus();
+    notifyAccessible();
+}
+
+void LargeLineEdit::notifyAccessible()
+{
+    if (!QAccessible::isActive())
+        return;
+    // The caret and the selection; readers ask for the text they want, a big
+    // one is not sent along.
+    QAccessibleTextCursorEvent caret(this, static_cast<int>(cursor_));
+    QAccessible::updateAccessibility(&caret);
+    QAccessibleTextSelectionEvent selection(this, static_cast<int>(selectionStart()),
+                                            static_cast<int>(selectionEnd()));
+    selection.setCursorPosition(static_cast<int>(cursor_));
+    QAccessible::updateAccessibility(&selection);
 }
 
 void LargeLineEdit::resetBlink()

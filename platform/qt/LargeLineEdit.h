@@ -65,6 +65,10 @@ public:
     // last) at least partly in view.
     std::int64_t scrollOffset() const { return hscroll_; }
     std::pair<qsizetype, qsizetype> visibleRange() const;
+    // Where the character at `pos` is drawn, in widget coordinates (empty
+    // when it is out of view), and the position nearest a point.
+    QRect characterRect(qsizetype pos) const;
+    qsizetype positionAt(const QPoint& point) const { return xToPos(point.x()); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -145,6 +149,7 @@ private:
     void copyTo(int mode) const;
 
     void textChanged();
+    void notifyAccessible();
     void resetBlink();
     void updateCaret();
 

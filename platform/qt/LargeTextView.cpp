@@ -3,6 +3,7 @@
 #include "platform/qt/LargeTextView.h"
 
 #include "bytecodes/bytecodes.h"
+#include "platform/qt/LargeTextViewAccessible.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -44,6 +45,7 @@ LargeTextView::LargeTextView(QWidget* parent) : QAbstractScrollArea(parent)
     verticalScrollBar()->setSingleStep(1);
     measureFont();
     wrapFrom(0);
+    InstallLargeTextViewAccessible();
 }
 
 LargeTextView::~LargeTextView() = default;

@@ -1,4 +1,5 @@
-// TLabel on Qt: a QLabel of plain text.
+// TLabel on Qt: a QLabel of plain text. The control it names is its buddy,
+// and takes the caption as its accessible name.
 
 #include "platform/qt/QtImpl.h"
 
@@ -39,6 +40,8 @@ TLabel::TLabel(TForm* owner) : TControl(owner)
 void TLabel::SetCaption(std::string_view caption)
 {
     Widget(*this)->setText(ToQString(caption));
+    if (focusControl_ != nullptr)
+        focusControl_->GetImpl().widget->setAccessibleName(Widget(*this)->text());
     Owner()->GetImpl().ApplyGeometry(*this);
 }
 
@@ -51,6 +54,17 @@ void TLabel::SetAutoSize(bool autoSize)
 {
     autoSize_ = autoSize;
     Owner()->GetImpl().ApplyGeometry(*this);
+}
+
+void TLabel::SetFocusControl(TControl* control)
+{
+    if (focusControl_ != nullptr)
+        focusControl_->GetImpl().widget->setAccessibleName({});
+    focusControl_ = control;
+    QWidget* buddy = control != nullptr ? control->GetImpl().widget : nullptr;
+    Widget(*this)->setBuddy(buddy);
+    if (buddy != nullptr)
+        buddy->setAccessibleName(Widget(*this)->text());
 }
 
 } // namespace tamsel

@@ -122,6 +122,23 @@ TEST_F(MainFormTest, RefreshShowsEachClipboardAsTheViewsMustShowIt)
     }
 }
 
+// Each label names the control beside it, as a screen reader announces it.
+TEST_F(MainFormTest, LabelsNameTheControlsBesideThem)
+{
+    Start();
+    const std::pair<TLabel*, TControl*> named[] = {
+        {MainForm->Label1, MainForm->BinEdit},
+        {MainForm->Label2, MainForm->BinMemo},
+        {MainForm->Label3, MainForm->FormatsMemo},
+        {MainForm->Label4, MainForm->RichEdit},
+    };
+    for (const auto& [label, control] : named) {
+        EXPECT_EQ(label->FocusControl(), control) << label->Caption();
+        EXPECT_EQ(static_cast<QLabel*>(W(label))->buddy(), W(control)) << label->Caption();
+        EXPECT_EQ(W(control)->accessibleName().toStdString(), label->Caption());
+    }
+}
+
 TEST_F(MainFormTest, RefreshReplacesWhatTheUserTypedIntoTheRichTextView)
 {
     Put({{CF_TEXT, "x\0"s}}, "x");
