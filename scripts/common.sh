@@ -13,10 +13,13 @@ run_packages=(
 )
 
 # What the tests add: their frameworks, a display server, the clipboard peers
-# they check against, a window manager for real frames, and the fuzzer runtime.
+# they check against, a window manager for real frames, a session bus of the
+# tests' own with the accessibility bus and a screen reader's client, and the
+# fuzzer runtime.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xclip xsel xdotool x11-utils openbox imagemagick
+  dbus at-spi2-core python3-pyatspi
   clang libclang-rt-14-dev
 )
 
