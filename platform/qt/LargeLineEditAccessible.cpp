@@ -104,7 +104,7 @@ public:
         const QPoint local = edit()->mapFromGlobal(point);
         if (!edit()->rect().contains(local))
             return -1;
-        return Int(edit()->positionAt(local));
+        return Int(edit()->positionAtPoint(local));
     }
     void scrollToSubstring(int start, int) override { edit()->setCursorPosition(start); }
     QString attributes(int offset, int* start, int* end) const override
