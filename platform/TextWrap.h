@@ -71,6 +71,16 @@ inline void WrapListing(std::string_view bytes, int width, const ByteAdvances& d
 {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
+    // Room for the most rows there can be, at once: every row but the last
+    // is fuller than the width less the widest value, so growing the list
+    // (and its peak of old and new copies) is never needed.
+    int widest = 0;
+    for (int ink : digits)
+        widest = ink > widest ? ink : widest;
+    if (width > 2 * widest) {
+        const auto room = static_cast<std::size_t>(width - widest);
+        rows.reserve(rows.size() + n * static_cast<std::size_t>(widest + space) / room + 2);
+    }
     rows.push_back(0);
     std::size_t first = 0;
     int x = 0;

@@ -280,9 +280,9 @@ void LargeTextView::wrapFrom(std::size_t offset)
     const int width = wrapWidth();
     std::size_t lineBegin = 0; // in tail_
     if (listingEnd() > 0 && offset < listingEnd() + 2) {
-        listingRows_.clear();
+        // A fresh list: one sized for another width would stay.
+        listingRows_ = {};
         WrapListing(listing_.bytes(), width, digitWidths_, advances_[' '], listingRows_);
-        listingRows_.shrink_to_fit();
         rows_.clear();
         // The listing's line break ends its last row.
         lineBegin = 2;
