@@ -7,6 +7,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 namespace tamsel {
 
 namespace {
@@ -38,6 +42,32 @@ std::string_view Code(unsigned char b)
     return {reinterpret_cast<const char*>(&kListings[b]), CodeWidth(b)};
 }
 
+// The listing's length for p[0, n): two characters per value, one more from
+// 10 and another from 100.
+std::size_t Width(const unsigned char* p, std::size_t n)
+{
+    std::size_t sum = 2 * n;
+    std::size_t k = 0;
+#if defined(__x86_64__) || defined(_M_X64)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi8(1);
+    const __m128i nine = _mm_set1_epi8(9);
+    const __m128i ninetyNine = _mm_set1_epi8(99);
+    __m128i acc = zero;
+    for (; k + 16 <= n; k += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+        const __m128i from10 = _mm_min_epu8(_mm_subs_epu8(v, nine), one);
+        const __m128i from100 = _mm_min_epu8(_mm_subs_epu8(v, ninetyNine), one);
+        acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_add_epi8(from10, from100), zero));
+    }
+    sum += static_cast<std::size_t>(_mm_cvtsi128_si64(acc)) +
+           static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc)));
+#endif
+    for (; k < n; ++k)
+        sum += CodeWidth(p[k]) - 2;
+    return sum;
+}
+
 } // namespace
 
 char* WriteCodes(std::string_view bytes, char* out) noexcept
@@ -57,11 +87,7 @@ CodeListing::CodeListing(std::string bytes) : bytes_(std::move(bytes))
     const auto* b = reinterpret_cast<const unsigned char*>(bytes_.data());
     for (std::size_t i = 0; i < bytes_.size(); i += kBlock) {
         blockOffsets_.push_back(offset);
-        const std::size_t end = std::min(bytes_.size(), i + kBlock);
-        std::size_t sum = 0;
-        for (std::size_t k = i; k < end; ++k)
-            sum += CodeWidth(b[k]);
-        offset += sum;
+        offset += Width(b + i, std::min(kBlock, bytes_.size() - i));
     }
     size_ = offset;
 }
@@ -70,10 +96,8 @@ std::size_t CodeListing::offsetOf(std::size_t i) const
 {
     if (i >= bytes_.size())
         return size_;
-    std::size_t offset = blockOffsets_[i / kBlock];
-    for (std::size_t k = i / kBlock * kBlock; k < i; ++k)
-        offset += CodeWidth(static_cast<unsigned char>(bytes_[k]));
-    return offset;
+    const std::size_t first = i / kBlock * kBlock;
+    return blockOffsets_[i / kBlock] + Width(reinterpret_cast<const unsigned char*>(bytes_.data()) + first, i - first);
 }
 
 std::size_t CodeListing::byteAt(std::size_t offset) const
