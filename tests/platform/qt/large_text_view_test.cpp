@@ -5,6 +5,7 @@
 
 #include "bytecodes/bytecodes.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QStyleHints>
@@ -291,6 +292,67 @@ TEST_F(LargeTextViewTest, ABigListingKeptAsBytes)
     EXPECT_EQ(view.selectedText(), made.substr(view.rowStart(row)));
     EXPECT_EQ(view.textOf(view.rowStart(row / 2), view.rowEnd(row / 2)),
               made.substr(view.rowStart(row / 2), view.rowEnd(row / 2) - view.rowStart(row / 2)));
+}
+
+// What a screen reader asks: text in pieces, the word, row, line and
+// character around an offset, the caret and the selection, which it can set.
+TEST_F(LargeTextViewTest, AnswersTheScreenReadersTextQuestions)
+{
+    const std::string bytes = RandomBytes(20000);
+    const std::string made = BinToCodes(bytes) + "\r\n";
+    view.appendListing(bytes);
+    view.appendLine("7 8");
+    const std::string text = made + "7 8\r\n";
+    QAccessibleInterface* acc = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_NE(acc, nullptr);
+    EXPECT_EQ(acc->role(), QAccessible::EditableText);
+    EXPECT_TRUE(acc->state().readOnly);
+    EXPECT_TRUE(acc->state().multiLine);
+    QAccessibleTextInterface* t = acc->textInterface();
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->characterCount(), static_cast<int>(text.size()));
+    EXPECT_EQ(t->text(1000, 1040).toStdString(), text.substr(1000, 40));
+    EXPECT_EQ(acc->text(QAccessible::Value).size(), 65536);
+
+    // The value whose text holds offset 1000, found from a window around it.
+    int start = 0;
+    int end = 0;
+    std::size_t word = 1000;
+    while (word > 0 && text[word - 1] != ' ')
+        --word;
+    const std::string value = text.substr(word, text.find(' ', word) - word);
+    EXPECT_EQ(t->textAtOffset(1000, QAccessible::WordBoundary, &start, &end).toStdString(), value);
+    EXPECT_EQ(start, static_cast<int>(word));
+    EXPECT_EQ(t->textAtOffset(1000, QAccessible::CharBoundary, &start, &end).toStdString(), text.substr(1000, 1));
+    // A row as shown, the line up to and with its break, and the next line.
+    const std::size_t row = view.rowOf(1000);
+    EXPECT_EQ(t->textAtOffset(1000, QAccessible::LineBoundary, &start, &end).toStdString(),
+              view.textOf(view.rowStart(row), view.rowStart(row + 1)));
+    EXPECT_EQ(t->textAtOffset(1000, QAccessible::ParagraphBoundary, &start, &end).toStdString(), made);
+    EXPECT_EQ(t->textAfterOffset(1000, QAccessible::ParagraphBoundary, &start, &end).toStdString(), "7 8\r\n");
+    EXPECT_EQ(t->textBeforeOffset(static_cast<int>(made.size()) + 1, QAccessible::ParagraphBoundary, &start, &end)
+                  .toStdString(),
+              made);
+    EXPECT_EQ(t->textBeforeOffset(0, QAccessible::CharBoundary, &start, &end), QString());
+    EXPECT_EQ(start, -1);
+
+    // The caret and selection, both ways.
+    t->setSelection(0, 4, 11);
+    EXPECT_EQ(view.selectedText(), text.substr(4, 7));
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_Right, Qt::ShiftModifier);
+    ASSERT_EQ(t->selectionCount(), 1);
+    t->selection(0, &start, &end);
+    EXPECT_EQ(start, 4);
+    EXPECT_EQ(end, 12);
+    EXPECT_EQ(t->cursorPosition(), 12);
+    t->setCursorPosition(static_cast<int>(made.size()));
+    EXPECT_EQ(t->selectionCount(), 0);
+    // Scrolled to the caret, on the line after the listing.
+    const std::size_t caretRow = view.rowOf(view.cursorPosition());
+    EXPECT_EQ(caretRow, view.rowCount() - 2);
+    EXPECT_LE(view.firstVisibleRow(), caretRow);
+    EXPECT_GT(view.firstVisibleRow() + view.visibleRows(), caretRow);
 }
 
 } // namespace
