@@ -33,6 +33,11 @@ bool IsContinuation(char ch)
     return (static_cast<unsigned char>(ch) & 0xC0) == 0x80;
 }
 
+bool IsAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 } // namespace
 
 LargeTextView::LargeTextView(QWidget* parent) : QAbstractScrollArea(parent)
@@ -80,6 +85,7 @@ void LargeTextView::setText(std::string text)
     listing_ = CodeListing();
     listingRows_.clear();
     tail_ = std::move(text);
+    ascii_ = IsAscii(tail_);
     anchor_ = cursor_ = 0;
     atRowEnd_ = false;
     wrapFrom(0);
@@ -95,6 +101,7 @@ void LargeTextView::clear()
 void LargeTextView::appendLine(std::string line)
 {
     const std::size_t from = size();
+    ascii_ = ascii_ && IsAscii(line);
     if (tail_.empty())
         tail_ = std::move(line); // a huge listing arrives this way: no copy
     else

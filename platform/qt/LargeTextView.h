@@ -43,6 +43,8 @@ public:
     std::size_t size() const { return listing_.size() + tail_.size(); }
     std::string textOf(std::size_t begin, std::size_t end) const;
     char charAt(std::size_t offset) const;
+    // Whether every byte is below 128 (one character each); a listing is.
+    bool isAscii() const { return ascii_; }
 
     void setText(std::string text);
     void clear();
@@ -129,6 +131,7 @@ private:
     // rest as given.
     CodeListing listing_;
     std::string tail_;
+    bool ascii_ = true;
     // Rows: the listing's, by the index of their first byte, then the rest's,
     // by offset.
     std::vector<std::uint32_t> listingRows_;

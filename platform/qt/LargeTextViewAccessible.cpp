@@ -49,8 +49,8 @@ public:
             *start = *end = 0;
             return;
         }
-        *start = Int(view()->selectionStart());
-        *end = Int(view()->selectionEnd());
+        *start = Out(view()->selectionStart());
+        *end = Out(view()->selectionEnd());
     }
     int selectionCount() const override { return view()->selectionStart() != view()->selectionEnd() ? 1 : 0; }
     void addSelection(int start, int end) override { setSelection(0, start, end); }
@@ -62,10 +62,10 @@ public:
     void setSelection(int index, int start, int end) override
     {
         if (index == 0)
-            view()->setSelection(Size(start), Size(end));
+            view()->setSelection(In(start), In(end));
     }
-    int cursorPosition() const override { return Int(view()->cursorPosition()); }
-    void setCursorPosition(int position) override { view()->setSelection(Size(position), Size(position)); }
+    int cursorPosition() const override { return Out(view()->cursorPosition()); }
+    void setCursorPosition(int position) override { view()->setSelection(In(position), In(position)); }
     QString text(int start, int end) const override { return textRange(start, end); }
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override
     {
@@ -82,7 +82,7 @@ public:
     int characterCount() const override { return length(); }
     QRect characterRect(int offset) const override
     {
-        const QRect r = view()->characterRect(Size(offset));
+        const QRect r = view()->characterRect(In(offset));
         if (r.isEmpty())
             return {};
         return QRect(view()->viewport()->mapToGlobal(r.topLeft()), r.size());
@@ -92,11 +92,11 @@ public:
         const QPoint local = view()->viewport()->mapFromGlobal(point);
         if (!view()->viewport()->rect().contains(local))
             return -1;
-        return Int(view()->offsetAt(local));
+        return Out(view()->offsetAt(local));
     }
     void scrollToSubstring(int start, int) override
     {
-        view()->verticalScrollBar()->setValue(static_cast<int>(view()->rowOf(Size(start))));
+        view()->verticalScrollBar()->setValue(static_cast<int>(view()->rowOf(In(start))));
     }
     QString attributes(int offset, int* start, int* end) const override
     {
@@ -111,22 +111,51 @@ private:
     static std::size_t Size(int n) { return n < 0 ? 0 : static_cast<std::size_t>(n); }
 
     // AccessibleTextSource
-    int length() const override { return Int(view()->size()); }
+    int length() const override { return Out(view()->size()); }
     QString textRange(int begin, int end) const override
     {
-        const std::string part = view()->textOf(Size(begin), Size(end));
+        const std::string part = view()->textOf(In(begin), In(end));
         return QString::fromUtf8(part.data(), static_cast<qsizetype>(part.size()));
     }
     int caret() const override { return cursorPosition(); }
     std::pair<int, int> rowAt(int offset) const override
     {
-        const std::size_t row = view()->rowOf(Size(offset));
+        const std::size_t row = view()->rowOf(In(offset));
         const std::size_t end = row + 1 < view()->rowCount() ? view()->rowStart(row + 1) : view()->size();
-        return {Int(view()->rowStart(row)), Int(end)};
+        return {Out(view()->rowStart(row)), Out(end)};
     }
     std::pair<int, int> lineAt(int offset) const override
     {
-        return {Int(view()->lineStart(Size(offset))), Int(view()->nextLineStart(Size(offset)))};
+        return {Out(view()->lineStart(In(offset))), Out(view()->nextLineStart(In(offset)))};
+    }
+
+    // Offsets of the text interface (UTF-16 units) to the view's (bytes of
+    // its UTF-8 text) and back: the same for an ASCII text, counted from the
+    // start otherwise.
+    std::size_t In(int offset) const
+    {
+        if (view()->isAscii())
+            return std::min(Size(offset), view()->size());
+        std::size_t at = 0;
+        for (int units = 0; at < view()->size() && units < offset;) {
+            const auto lead = static_cast<unsigned char>(view()->charAt(at));
+            const std::size_t width = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            units += width == 4 ? 2 : 1;
+            at = std::min(view()->size(), at + width);
+        }
+        return at;
+    }
+    int Out(std::size_t offset) const
+    {
+        if (view()->isAscii())
+            return Int(offset);
+        int units = 0;
+        for (std::size_t at = 0; at < offset && at < view()->size(); ++at) {
+            const auto byte = static_cast<unsigned char>(view()->charAt(at));
+            if ((byte & 0xC0) != 0x80)
+                units += byte >= 0xF0 ? 2 : 1;
+        }
+        return units;
     }
 };
 

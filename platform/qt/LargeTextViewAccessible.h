@@ -5,8 +5,8 @@
 // whole copy per question. Held to that by the accessibility test
 // (tests/a11y), through the real accessibility bus.
 //
-// Offsets are those of the view: bytes of its UTF-8 text, which are its
-// characters for the ASCII texts the views show (listings, numbers).
+// Offsets are the text interface's (UTF-16 units); for an ASCII text, which
+// a listing is, they are the view's own, otherwise they are counted.
 
 namespace tamsel::qt {
 

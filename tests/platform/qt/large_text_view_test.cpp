@@ -355,6 +355,23 @@ TEST_F(LargeTextViewTest, AnswersTheScreenReadersTextQuestions)
     EXPECT_GT(view.firstVisibleRow() + view.visibleRows(), caretRow);
 }
 
+// Offsets a screen reader gives count UTF-16 units, whatever the view keeps.
+TEST_F(LargeTextViewTest, ScreenReadersCountCharactersInOtherScripts)
+{
+    view.appendLine("\xD0\x96 \xF0\x9F\x98\x80 ab");
+    QAccessibleTextInterface* t = QAccessible::queryAccessibleInterface(&view)->textInterface();
+    const QString expected = QString::fromUtf8("\xD0\x96 \xF0\x9F\x98\x80 ab\r\n");
+    ASSERT_EQ(t->characterCount(), expected.size());
+    EXPECT_EQ(t->text(0, t->characterCount()), expected);
+    EXPECT_EQ(t->text(2, 5), expected.mid(2, 3));
+    t->setSelection(0, 5, 7);
+    EXPECT_EQ(view.selectedText(), "ab");
+    int start = 0;
+    int end = 0;
+    t->selection(0, &start, &end);
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(5, 7));
+}
+
 } // namespace
 } // namespace tamsel::qt
 
