@@ -27,6 +27,9 @@ namespace {
 
 // Space between the frame and the text, as in the toolkit's own edits.
 constexpr int kMargin = 2;
+// Texts up to this many bytes are sent along with the events that tell
+// screen readers of a change.
+constexpr std::size_t kAnnouncedText = 65536;
 
 bool IsContinuation(char ch)
 {
@@ -82,6 +85,7 @@ char LargeTextView::charAt(std::size_t offset) const
 
 void LargeTextView::setText(std::string text)
 {
+    textRemoved();
     listing_ = CodeListing();
     listingRows_.clear();
     tail_ = std::move(text);
@@ -90,7 +94,7 @@ void LargeTextView::setText(std::string text)
     atRowEnd_ = false;
     wrapFrom(0);
     verticalScrollBar()->setValue(0);
-    textChanged();
+    textChanged(0);
 }
 
 void LargeTextView::clear()
@@ -108,7 +112,7 @@ void LargeTextView::appendLine(std::string line)
         tail_ += line;
     tail_ += "\r\n";
     wrapFrom(from);
-    textChanged();
+    textChanged(from);
 }
 
 void LargeTextView::appendListing(std::string bytes)
@@ -121,7 +125,7 @@ void LargeTextView::appendListing(std::string bytes)
     listing_ = CodeListing(std::move(bytes));
     tail_ = "\r\n";
     wrapFrom(0);
-    textChanged();
+    textChanged(0);
 }
 
 void LargeTextView::setSelection(std::size_t anchor, std::size_t cursor)
@@ -327,13 +331,31 @@ void LargeTextView::updateScrollBar()
     bar->setPageStep(static_cast<int>(visible));
 }
 
-void LargeTextView::textChanged()
+void LargeTextView::textRemoved()
 {
-    if (QAccessible::isActive()) {
-        // Readers ask for the text they want; a big one is not sent along.
+    if (!QAccessible::isActive() || size() == 0 || size() > kAnnouncedText)
+        return;
+    const std::string old = text();
+    QAccessibleTextRemoveEvent event(this, 0, QString::fromUtf8(old.data(), static_cast<qsizetype>(old.size())));
+    QAccessible::updateAccessibility(&event);
+}
+
+void LargeTextView::textChanged(std::size_t from)
+{
+    if (!QAccessible::isActive() || from == size())
+        return;
+    // Readers are told what came, when it is short; of a big text only that
+    // the view changed (they ask for the parts they want).
+    if (size() > kAnnouncedText) {
         QAccessibleEvent event(this, QAccessible::VisibleDataChanged);
         QAccessible::updateAccessibility(&event);
+        return;
     }
+    const std::string before = textOf(0, from);
+    const std::string added = textOf(from, size());
+    QAccessibleTextInsertEvent event(this, static_cast<int>(QString::fromUtf8(before.data(), static_cast<qsizetype>(before.size())).size()),
+                                     QString::fromUtf8(added.data(), static_cast<qsizetype>(added.size())));
+    QAccessible::updateAccessibility(&event);
 }
 
 std::size_t LargeTextView::rowAt(int y) const

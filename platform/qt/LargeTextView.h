@@ -108,7 +108,10 @@ private:
     // Lays out the rows again from the line that holds `offset`.
     void wrapFrom(std::size_t offset);
     void updateScrollBar();
-    void textChanged();
+    // Tell screen readers: the whole text is about to go; text came from
+    // `from` on.
+    void textRemoved();
+    void textChanged(std::size_t from);
     std::size_t rowAt(int y) const;
     // The row the caret is drawn on: at a soft break, the end of the row
     // above when the caret came there as to the end of a row.
