@@ -18,6 +18,19 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xclip xsel xdotool x11-utils openbox imagemagick
   clang libclang-rt-14-dev
+  desktop-file-utils appstream lintian dpkg-dev file
+)
+
+# What scripts/package.sh adds: the Debian package's tools (dpkg-shlibdeps
+# computes its dependencies, file finds what to give it, lintian checks the
+# result) and the Windows installer's.
+package_packages=(
+  dpkg-dev file lintian nsis
+)
+
+# What packaging/icons/make-icons.sh needs to draw the icons.
+icon_packages=(
+  librsvg2-bin imagemagick
 )
 
 missing_packages() {

@@ -16,6 +16,9 @@ TApplication::TApplication(int& argc, char** argv) : impl_(std::make_unique<Impl
     // The main form alone ends the program; hidden forms keep nothing alive.
     QApplication::setQuitOnLastWindowClosed(false);
     title_ = ApplicationTitle(FromQString(QCoreApplication::applicationFilePath()));
+    // The installed desktop entry is this file name plus ".desktop": desktops
+    // find the program's menu entry and icon through it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("invalid.tamsel.Tamsel"));
 
     // The program's resources, when it has them: the icon of its windows and
     // its version.
