@@ -18,7 +18,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xclip xsel xdotool x11-utils openbox imagemagick
   clang libclang-rt-14-dev
-  desktop-file-utils appstream lintian dpkg-dev file
+  desktop-file-utils appstream lintian dpkg-dev file librsvg2-bin
 )
 
 # What scripts/package.sh adds: the Debian package's tools (dpkg-shlibdeps

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Makes the packages: the Debian package from a Release build in build-pkg/,
+# checked with lintian, and the Windows ZIP (and installer) from the cross
+# build in build-win/. All of them land in build-pkg/packages/.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+ensure_packages "${run_packages[@]}" "${package_packages[@]}"
+
+out=$top/build-pkg/packages
+rm -rf "$out"
+mkdir -p "$out"
+
+# Debian's own compiler and linker flags (hardening included), read on the
+# first configure of build-pkg.
+if [[ ! -f $top/build-pkg/build.ninja ]]; then
+  export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+  CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
+  LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
+  export CXXFLAGS LDFLAGS
+fi
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+configure_and_build build-pkg -DCMAKE_BUILD_TYPE=Release "${launcher[@]}"
+(cd "$top/build-pkg" && cpack -G DEB -B "$out")
+deb=$(ls "$out"/*.deb)
+echo "lintian $deb:"
+lintian --fail-on error "$deb"
+
+if [[ -f $top/scripts/build-windows.sh ]]; then
+  bash "$top/scripts/build-windows.sh"
+  (cd "$top/build-win" && cpack -B "$out")
+else
+  echo "No scripts/build-windows.sh here yet: no Windows cross build, so no Windows ZIP." >&2
+fi
+
+echo "Packages in $out:"
+ls -1 "$out" | grep -v '^_CPack_Packages$'
