@@ -28,7 +28,15 @@ lintian --fail-on error "$deb"
 
 if [[ -f $top/scripts/build-windows.sh ]]; then
   bash "$top/scripts/build-windows.sh"
-  (cd "$top/build-win" && cpack -B "$out")
+  if [[ -f $top/build-win/CPackConfig.cmake ]]; then
+    (cd "$top/build-win" && cpack -B "$out")
+    zip=$(ls "$out"/*.zip)
+    listing=$(cmake -E tar tf "$zip")
+    grep -q '/tamselproj\.exe$' <<<"$listing" || { echo "$zip holds no tamselproj.exe" >&2; exit 1; }
+  else
+    echo "build-win/ has no CPack configuration: no Windows ZIP." >&2
+    exit 1
+  fi
 else
   echo "No scripts/build-windows.sh here yet: no Windows cross build, so no Windows ZIP." >&2
 fi
