@@ -13,7 +13,8 @@ run_packages=(
 )
 
 # What the tests add: their frameworks, a display server, the clipboard peers
-# they check against, a window manager for real frames, and the fuzzer runtime.
+# they check against, a window manager for real frames, the fuzzer runtime, and
+# the checkers of the installed files, the icons and the Debian package.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xclip xsel xdotool x11-utils openbox imagemagick
