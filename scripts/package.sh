@@ -10,17 +10,15 @@ out=$top/build-pkg/packages
 rm -rf "$out"
 mkdir -p "$out"
 
-# Debian's own compiler and linker flags (hardening included), read on the
-# first configure of build-pkg.
-if [[ ! -f $top/build-pkg/build.ninja ]]; then
-  export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-  CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
-  LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
-  export CXXFLAGS LDFLAGS
-fi
+# Debian's own compiler and linker flags, hardening included, for this build
+# only (the Windows toolchain takes none of them).
+flags=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS)
+flags+=" $(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS)"
+ldflags=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-configure_and_build build-pkg -DCMAKE_BUILD_TYPE=Release "${launcher[@]}"
+configure_and_build build-pkg -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
+  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags"
 (cd "$top/build-pkg" && cpack -G DEB -B "$out")
 deb=$(ls "$out"/*.deb)
 echo "lintian $deb:"
