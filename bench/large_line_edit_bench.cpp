@@ -1,6 +1,7 @@
-// A repaint and a keystroke at the end of an entry holding a million byte
-// codes (4 MiB of text), for the large line entry and for QLineEdit, on the
-// offscreen platform.
+// An entry holding a million byte codes (4 MiB of text), for the large line
+// entry and for QLineEdit with its 32,767-character limit lifted, on the
+// offscreen platform: taking the text and painting it, a repaint, and a
+// keystroke at the end with its repaint.
 //
 //   build-bench/bench/large_line_edit_bench
 
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <benchmark/benchmark.h>
 
+#include <limits>
 #include <string>
 
 namespace {
@@ -58,9 +60,15 @@ void BM_LargeLineEdit_Repaint(benchmark::State& state)
     Repaint(state, edit);
 }
 
+// The toolkit's line edit with its length limit lifted, so that it holds
+// the whole text.
+struct QLineEditPeer : QLineEdit {
+    QLineEditPeer() { setMaxLength(std::numeric_limits<int>::max()); }
+};
+
 void BM_QLineEdit_Repaint(benchmark::State& state)
 {
-    QLineEdit edit;
+    QLineEditPeer edit;
     edit.setText(QString::fromStdString(Codes(state.range(0))));
     Repaint(state, edit);
 }
@@ -74,19 +82,35 @@ void BM_LargeLineEdit_KeyAtEnd(benchmark::State& state)
 
 void BM_QLineEdit_KeyAtEnd(benchmark::State& state)
 {
-    QLineEdit edit;
+    QLineEditPeer edit;
     edit.setText(QString::fromStdString(Codes(state.range(0))));
     KeyAtEnd(state, edit);
 }
 
+// Taking the text and painting it.
+template <class Edit, class Text>
+void TakeText(benchmark::State& state, const Text& text)
+{
+    Edit edit;
+    edit.resize(409, 21);
+    edit.show();
+    QImage image(edit.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        edit.setText(text);
+        edit.render(&image);
+    }
+    if (static_cast<std::size_t>(edit.text().size()) != static_cast<std::size_t>(text.size()))
+        state.SkipWithError("the text was cut");
+}
+
 void BM_LargeLineEdit_SetText(benchmark::State& state)
 {
-    const std::string codes = Codes(state.range(0));
-    tamsel::qt::LargeLineEdit edit;
-    for (auto _ : state) {
-        edit.setText(codes);
-        benchmark::DoNotOptimize(edit.text());
-    }
+    TakeText<tamsel::qt::LargeLineEdit>(state, Codes(state.range(0)));
+}
+
+void BM_QLineEdit_SetText(benchmark::State& state)
+{
+    TakeText<QLineEditPeer>(state, QString::fromStdString(Codes(state.range(0))));
 }
 
 } // namespace
@@ -96,3 +120,4 @@ BENCHMARK(BM_QLineEdit_Repaint)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeLineEdit_KeyAtEnd)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QLineEdit_KeyAtEnd)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeLineEdit_SetText)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QLineEdit_SetText)->Arg(4)->Unit(benchmark::kMillisecond);

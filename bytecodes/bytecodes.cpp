@@ -1,9 +1,9 @@
 #include "bytecodes/bytecodes.h"
 
-#include <array>
+#include "bytecodes/listing.h"
+
 #include <bit>
 #include <cstdint>
-#include <cstring>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -113,49 +113,12 @@ std::string CodesToBin(std::string_view text)
     return result;
 }
 
-namespace {
-
-// For every byte value, its listing ("0 " to "255 ") padded to four bytes,
-// and the length that counts.
-struct Listings {
-    std::array<std::uint32_t, 256> text{};
-    std::array<std::uint8_t, 256> length{};
-};
-
-constexpr Listings MakeListings()
-{
-    Listings l;
-    for (unsigned v = 0; v < 256; ++v) {
-        std::array<unsigned char, 4> c{};
-        std::uint8_t n = 0;
-        if (v >= 100)
-            c[n++] = static_cast<unsigned char>('0' + v / 100);
-        if (v >= 10)
-            c[n++] = static_cast<unsigned char>('0' + v / 10 % 10);
-        c[n++] = static_cast<unsigned char>('0' + v % 10);
-        c[n++] = ' ';
-        // In memory order, whatever the machine's byte order.
-        l.text[v] = std::bit_cast<std::uint32_t>(c);
-        l.length[v] = n;
-    }
-    return l;
-}
-
-constexpr Listings kListings = MakeListings();
-
-} // namespace
-
 std::string BinToCodes(std::string_view bytes)
 {
     // Four bytes are stored for every value and the cursor moves by its real
     // length, so the buffer needs room for four per byte.
     std::string result = ZeroBuffer(bytes.size() * 4);
-    char* out = result.data();
-    for (char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        std::memcpy(out, &kListings.text[b], 4);
-        out += kListings.length[b];
-    }
+    char* out = WriteCodes(bytes, result.data());
     result.resize(static_cast<std::size_t>(out - result.data()));
     return result;
 }

@@ -12,6 +12,7 @@
 #include "platform/TRichEdit.h"
 
 #include <span>
+#include <string_view>
 #include <variant>
 
 namespace tamsel {
@@ -51,6 +52,8 @@ struct ControlLayout {
     // Bevels.
     TBevelShape shape = TBevelShape::Box;
     TBevelStyle style = TBevelStyle::Lowered;
+    // Labels: the name of the control the label names, or null.
+    const char* focusControl = nullptr;
 };
 
 namespace layout_detail {
@@ -88,6 +91,16 @@ void Make(Form& form, C* Form::*field, const ControlLayout<Form>& row)
     }
 }
 
+// The control made for the row called `name`, or null.
+template <class Form>
+TControl* Find(Form& form, std::span<const ControlLayout<Form>> controls, std::string_view name)
+{
+    for (const ControlLayout<Form>& row : controls)
+        if (name == row.name)
+            return std::visit([&](auto field) -> TControl* { return form.*field; }, row.field);
+    return nullptr;
+}
+
 } // namespace layout_detail
 
 // Gives `form` its window settings and makes its controls into its fields.
@@ -103,6 +116,13 @@ void ApplyLayout(Form& form, const FormLayout& window, std::span<const ControlLa
     form.SetClientSize(window.clientWidth, window.clientHeight);
     for (const ControlLayout<Form>& row : controls)
         std::visit([&](auto field) { layout_detail::Make(form, field, row); }, row.field);
+    // Once every control is there, labels find the controls they name.
+    for (const ControlLayout<Form>& row : controls) {
+        if (row.focusControl == nullptr)
+            continue;
+        if (auto* label = std::get_if<typename ControlLayout<Form>::template Field<TLabel>>(&row.field))
+            (form.**label)->SetFocusControl(layout_detail::Find(form, controls, row.focusControl));
+    }
 }
 
 } // namespace tamsel

@@ -34,7 +34,7 @@ const Row kControls[] = {
     {.field = &TMainForm::StClpBrdBtn, .name = "StClpBrdBtn", .left = 16, .top = 56, .width = 409,
      .height = 17, .tabOrder = 2, .caption = "..::Set!::..", .onClick = &TMainForm::StClpBrdBtnClick},
     {.field = &TMainForm::Label1, .name = "Label1", .left = 16, .top = 16, .width = 85,
-     .height = 13, .caption = "..::Bytes To Set::.."},
+     .height = 13, .caption = "..::Bytes To Set::..", .focusControl = "BinEdit"},
     {.field = &TMainForm::ClrBinEditBtn, .name = "ClrBinEditBtn", .left = 120, .top = 8,
      .width = 305, .height = 17, .tabOrder = 3, .caption = "..::Clear::..",
      .onClick = &TMainForm::ClrBinEditBtnClick},
@@ -44,14 +44,14 @@ const Row kControls[] = {
     {.field = &TMainForm::FormatsMemo, .name = "FormatsMemo", .left = 328, .top = 88, .width = 105,
      .height = 89, .tabOrder = 5, .readOnly = true, .scrollBars = TScrollStyle::Vertical},
     {.field = &TMainForm::Label2, .name = "Label2", .left = 8, .top = 72, .width = 88,
-     .height = 13, .caption = "..::View In Bytes::.."},
+     .height = 13, .caption = "..::View In Bytes::..", .focusControl = "BinMemo"},
     {.field = &TMainForm::Label3, .name = "Label3", .left = 328, .top = 72, .width = 107,
-     .height = 13, .caption = "..::Available Formats::.."},
+     .height = 13, .caption = "..::Available Formats::..", .focusControl = "FormatsMemo"},
     {.field = &TMainForm::RichEdit, .name = "RichEdit", .left = 8, .top = 208, .width = 425,
      .height = 89, .tabOrder = 6, .font = &kRichEditFont, .readOnly = false,
      .scrollBars = TScrollStyle::Vertical},
     {.field = &TMainForm::Label4, .name = "Label4", .left = 8, .top = 192, .width = 86,
-     .height = 13, .caption = "..::View As Text::.."},
+     .height = 13, .caption = "..::View As Text::..", .focusControl = "RichEdit"},
     {.field = &TMainForm::AboutBtn, .name = "AboutBtn", .left = 328, .top = 184, .width = 107,
      .height = 17, .tabOrder = 7, .caption = "..::About::..", .onClick = &TMainForm::AboutBtnClick},
 };
@@ -97,8 +97,7 @@ void RefreshClpBrdView()
     // A big clipboard takes a while to move and list.
     TBusyCursor busy;
     MainForm->BinMemo->Lines().Clear();
-    const std::string text = Clipboard()->GetAsText();
-    MainForm->BinMemo->Lines().Add(BinToCodes(text));
+    MainForm->BinMemo->Lines().AddListing(Clipboard()->GetAsText());
 
     MainForm->FormatsMemo->Lines().Clear();
     const int count = Clipboard()->FormatCount();

@@ -37,4 +37,10 @@ void TLabel::SetAutoSize(bool autoSize)
     SetBounds(Left(), Top(), Width(), Height());
 }
 
+void TLabel::SetFocusControl(TControl* control)
+{
+    focusControl_ = control;
+    PeerOf(*this).SetFocusControl(control != nullptr ? &control->Peer() : nullptr);
+}
+
 } // namespace tamsel

@@ -16,8 +16,14 @@ public:
     void SetAutoSize(bool autoSize);
     bool AutoSize() const { return autoSize_; }
 
+    // The control this label names: its mnemonic focuses it, and screen
+    // readers announce it by the caption. Null for none.
+    void SetFocusControl(TControl* control);
+    TControl* FocusControl() const { return focusControl_; }
+
 private:
     bool autoSize_ = true;
+    TControl* focusControl_ = nullptr;
 };
 
 } // namespace tamsel

@@ -1,6 +1,7 @@
 #pragma once
 // Multi-line text and its lines.
 
+#include "bytecodes/bytecodes.h"
 #include "platform/TControl.h"
 
 namespace tamsel {
@@ -20,6 +21,9 @@ public:
     // instead of copying (a listing can be tens of megabytes).
     virtual void Add(std::string&& line) { Add(std::string_view(line)); }
     void Add(const char* line) { Add(std::string_view(line)); }
+    // A line holding the byte listing of `bytes` (BinToCodes). A control may
+    // keep the bytes and list them as it shows them.
+    virtual void AddListing(std::string bytes) { Add(BinToCodes(bytes)); }
 
     virtual int Count() const = 0;
     virtual std::string operator[](int index) const = 0;

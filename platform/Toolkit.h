@@ -178,6 +178,8 @@ public:
 
     virtual void SetCaption(std::string_view caption) = 0;
     virtual std::string Caption() const = 0;
+    // The control the label names (TLabel::SetFocusControl), or null.
+    virtual void SetFocusControl(ControlPeer* control) { (void)control; }
 };
 
 class BevelPeer : public ControlPeer {

@@ -13,11 +13,14 @@ run_packages=(
 )
 
 # What the tests add: their frameworks, a display server, the clipboard peers
-# they check against, a window manager for real frames, the fuzzer runtime, and
-# the checkers of the installed files, the icons and the Debian package.
+# they check against, a window manager for real frames, a session bus of the
+# tests' own with the accessibility bus and a screen reader's client, the
+# fuzzer runtime, and the checkers of the installed files, the icons and the
+# Debian package.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xclip xsel xdotool x11-utils openbox imagemagick
+  dbus at-spi2-core python3-pyatspi
   clang libclang-rt-14-dev
   desktop-file-utils appstream lintian dpkg-dev file librsvg2-bin
 )

@@ -1,5 +1,11 @@
+// The large line entry, the widget: painting the characters in view, keys,
+// mouse, clipboard, menu and focus; see LargeLineEdit.h.
+
 #include "platform/qt/LargeLineEdit.h"
 
+#include "platform/qt/LargeLineEditAccessible.h"
+
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -21,40 +27,21 @@ namespace tamsel::qt {
 
 namespace {
 
-// Characters per entry of the position index: finding the x of a position
-// costs at most this many table look-ups.
-constexpr qsizetype kBlock = 1024;
 // Most characters laid out for one paint, should a run of zero-width
 // characters fill the view.
 constexpr qsizetype kMaxWindow = 8192;
 // Context given to input methods on each side of the caret.
 constexpr qsizetype kSurrounding = 1000;
-// Past this much removed and inserted text, the oldest undo steps go.
-constexpr qsizetype kUndoLimit = qsizetype{32} << 20;
-// Positions are kept in 1/64 pixel, as the text layout keeps them, so that
-// a long run of characters ends where the layout draws it.
-constexpr std::int64_t kUnit = 64;
-
-int Units(qreal pixels)
-{
-    return qRound(pixels * kUnit);
-}
+constexpr std::int64_t kUnit = kPositionUnit;
 
 std::int64_t Pixels(std::int64_t units)
 {
-    return (units + kUnit / 2) / kUnit;
+    return ToPixels(units);
 }
 
 // Space between the contents rectangle and the text, as in QLineEdit.
 constexpr int kHorizontalMargin = 2;
 constexpr int kVerticalMargin = 1;
-
-// Drawn as a space, as the toolkit's line edit does, to avoid boxes.
-bool ShownAsSpace(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u < 0x20 || u == 0x2028 || u == 0x2029 || u == 0xFFFC;
-}
 
 bool IsMark(QChar c)
 {
@@ -113,6 +100,7 @@ LargeLineEdit::LargeLineEdit(QWidget* parent) : QWidget(parent)
     setMouseTracking(true);
     setCursor(Qt::IBeamCursor);
     measureFont();
+    InstallLargeLineEditAccessible();
 }
 
 LargeLineEdit::~LargeLineEdit() = default;
@@ -126,10 +114,7 @@ void LargeLineEdit::setText(std::string_view text)
 {
     text_ = FromUtf8(text);
     cursor_ = anchor_ = text_.size();
-    undo_.clear();
-    redo_.clear();
-    undoUnits_ = 0;
-    separate_ = true;
+    history_.clear();
     reindexFrom(0);
     textChanged();
 }
@@ -213,34 +198,26 @@ void LargeLineEdit::paste()
 
 void LargeLineEdit::undo()
 {
-    if (undo_.empty())
+    if (!history_.canUndo())
         return;
-    EditGroup group = std::move(undo_.back());
-    undo_.pop_back();
-    for (auto e = group.rbegin(); e != group.rend(); ++e) {
+    EditHistory::Step step = history_.takeUndo();
+    for (auto e = step.rbegin(); e != step.rend(); ++e)
         applyEdit(e->pos, e->inserted.size(), e->removed);
-        undoUnits_ -= e->removed.size() + e->inserted.size();
-    }
-    cursor_ = group.front().cursorBefore;
-    anchor_ = group.front().anchorBefore;
-    redo_.push_back(std::move(group));
-    separate_ = true;
+    cursor_ = step.front().cursorBefore;
+    anchor_ = step.front().anchorBefore;
+    history_.undone(std::move(step));
     textChanged();
 }
 
 void LargeLineEdit::redo()
 {
-    if (redo_.empty())
+    if (!history_.canRedo())
         return;
-    EditGroup group = std::move(redo_.back());
-    redo_.pop_back();
-    for (const Edit& e : group) {
+    EditHistory::Step step = history_.takeRedo();
+    for (const EditHistory::Edit& e : step)
         applyEdit(e.pos, e.removed.size(), e.inserted);
-        undoUnits_ += e.removed.size() + e.inserted.size();
-    }
-    cursor_ = anchor_ = group.back().pos + group.back().inserted.size();
-    undo_.push_back(std::move(group));
-    separate_ = true;
+    cursor_ = anchor_ = step.back().pos + step.back().inserted.size();
+    history_.redone(std::move(step));
     textChanged();
 }
 
@@ -249,6 +226,17 @@ std::pair<qsizetype, qsizetype> LargeLineEdit::visibleRange() const
     const qsizetype first = positionAt(hscroll_ * kUnit);
     const qsizetype last = positionAt((hscroll_ + std::max(1, lineRect().width()) - 1) * kUnit);
     return {first, std::min(text_.size(), last + 1)};
+}
+
+QRect LargeLineEdit::characterRect(qsizetype pos) const
+{
+    pos = std::clamp<qsizetype>(pos, 0, text_.size());
+    const QRect line = lineRect();
+    const std::int64_t x = Pixels(xOf(pos)) - hscroll_ + line.x();
+    const std::int64_t w = pos < text_.size() ? std::max<std::int64_t>(1, Pixels(xOf(nextCharPos(pos))) - Pixels(xOf(pos))) : 1;
+    if (x + w < line.left() || x > line.right())
+        return {};
+    return QRect(static_cast<int>(x), line.y(), static_cast<int>(w), line.height());
 }
 
 // --- Looks -----------------------------------------------------------------
@@ -395,92 +383,7 @@ QSize LargeLineEdit::minimumSizeHint() const
 
 void LargeLineEdit::measureFont()
 {
-    const QFontMetricsF fm(font());
-    advances_.assign(0x10000, -1);
-    spaceAdvance_ = Units(fm.horizontalAdvance(u' '));
-    replacementAdvance_ = Units(fm.horizontalAdvance(QChar(0xFFFD)));
-    for (char16_t u = 0; u < 0x20; ++u)
-        advances_[u] = spaceAdvance_;
-    for (char16_t u = 0x20; u < 0x7F; ++u)
-        advances_[u] = Units(fm.horizontalAdvance(QChar(u)));
-    wideAdvances_.clear();
-}
-
-int LargeLineEdit::advanceAt(qsizetype i) const
-{
-    const int w = advances_[text_[i].unicode()];
-    return w >= 0 ? w : slowAdvance(i);
-}
-
-int LargeLineEdit::slowAdvance(qsizetype i) const
-{
-    // Characters met for the first time; surrogates always come here, a
-    // pair's width going with its first half.
-    const QChar c = text_[i];
-    if (c.isHighSurrogate()) {
-        if (i + 1 >= text_.size() || !text_[i + 1].isLowSurrogate())
-            return replacementAdvance_;
-        const char32_t code = QChar::surrogateToUcs4(c, text_[i + 1]);
-        auto [it, added] = wideAdvances_.try_emplace(code, 0);
-        if (added)
-            it->second = Units(QFontMetricsF(font()).horizontalAdvance(QString(text_.constData() + i, 2)));
-        return it->second;
-    }
-    if (c.isLowSurrogate())
-        return i > 0 && text_[i - 1].isHighSurrogate() ? 0 : replacementAdvance_;
-    int w = 0;
-    if (ShownAsSpace(c))
-        w = spaceAdvance_;
-    else if (c.category() != QChar::Mark_NonSpacing && c.category() != QChar::Mark_Enclosing)
-        w = Units(QFontMetricsF(font()).horizontalAdvance(c));
-    advances_[c.unicode()] = w;
-    return w;
-}
-
-void LargeLineEdit::reindexFrom(qsizetype pos)
-{
-    // A character's width may depend on the one after it (a surrogate pair).
-    const qsizetype n = text_.size();
-    const qsizetype blocks = n / kBlock;
-    // Entries up to the block that holds pos - 1 are still right.
-    const auto from = static_cast<std::size_t>(std::min(
-        std::max<qsizetype>(0, pos - 1) / kBlock, static_cast<qsizetype>(blockX_.size()) - 2));
-    std::int64_t x = blockX_[from];
-    blockX_.resize(static_cast<std::size_t>(blocks) + 2);
-    for (auto k = static_cast<qsizetype>(from); k <= blocks; ++k) {
-        blockX_[static_cast<std::size_t>(k)] = x;
-        const qsizetype end = std::min(n, (k + 1) * kBlock);
-        for (qsizetype i = k * kBlock; i < end; ++i)
-            x += advanceAt(i);
-    }
-    blockX_.back() = x;
-}
-
-std::int64_t LargeLineEdit::xOf(qsizetype pos) const
-{
-    const qsizetype k = pos / kBlock;
-    std::int64_t x = blockX_[static_cast<std::size_t>(k)];
-    for (qsizetype i = k * kBlock; i < pos; ++i)
-        x += advanceAt(i);
-    return x;
-}
-
-qsizetype LargeLineEdit::positionAt(std::int64_t x) const
-{
-    const qsizetype n = text_.size();
-    if (x < 0)
-        return 0;
-    if (x >= textWidth())
-        return n;
-    const auto last = blockX_.begin() + static_cast<std::ptrdiff_t>(n / kBlock) + 1;
-    const qsizetype k = std::upper_bound(blockX_.begin(), last, x) - blockX_.begin() - 1;
-    std::int64_t cur = blockX_[static_cast<std::size_t>(k)];
-    for (qsizetype i = k * kBlock; i < n; ++i) {
-        cur += advanceAt(i);
-        if (cur > x)
-            return i;
-    }
-    return n;
+    positions_.setFont(font());
 }
 
 qsizetype LargeLineEdit::nearestPosition(std::int64_t x) const
@@ -588,6 +491,7 @@ void LargeLineEdit::moveCursor(qsizetype pos, bool mark)
     resetBlink();
     update();
     updateMicroFocus();
+    notifyAccessible();
 }
 
 void LargeLineEdit::selectWordAt(qsizetype pos)
@@ -611,38 +515,9 @@ void LargeLineEdit::applyEdit(qsizetype pos, qsizetype removedLength, const QStr
 
 void LargeLineEdit::replace(qsizetype from, qsizetype to, const QString& with)
 {
-    Edit edit{from, text_.mid(from, to - from), with, cursor_, anchor_};
-    undoUnits_ += edit.removed.size() + edit.inserted.size();
-    redo_.clear();
-    if (separate_ || undo_.empty()) {
-        undo_.emplace_back();
-        separate_ = false;
-    }
-    EditGroup& group = undo_.back();
-    Edit* last = group.empty() ? nullptr : &group.back();
-    if (last && edit.removed.isEmpty() && edit.pos == last->pos + last->inserted.size()) {
-        last->inserted += edit.inserted; // typing on
-    } else if (last && edit.inserted.isEmpty() && last->inserted.isEmpty() &&
-               edit.pos + edit.removed.size() == last->pos) {
-        last->pos = edit.pos; // backspacing on
-        last->removed.prepend(edit.removed);
-    } else if (last && edit.inserted.isEmpty() && last->inserted.isEmpty() && edit.pos == last->pos) {
-        last->removed += edit.removed; // deleting on
-    } else {
-        group.push_back(std::move(edit));
-    }
+    history_.record({from, text_.mid(from, to - from), with, cursor_, anchor_});
     applyEdit(from, to - from, with);
     cursor_ = anchor_ = from + with.size();
-    trimUndo();
-}
-
-void LargeLineEdit::trimUndo()
-{
-    while (undoUnits_ > kUndoLimit && undo_.size() > 1) {
-        for (const Edit& e : undo_.front())
-            undoUnits_ -= e.removed.size() + e.inserted.size();
-        undo_.erase(undo_.begin());
-    }
 }
 
 void LargeLineEdit::insertText(const QString& text)
@@ -693,6 +568,21 @@ void LargeLineEdit::textChanged()
     resetBlink();
     update();
     updateMicroFocus();
+    notifyAccessible();
+}
+
+void LargeLineEdit::notifyAccessible()
+{
+    if (!QAccessible::isActive())
+        return;
+    // The caret and the selection; readers ask for the text they want, a big
+    // one is not sent along.
+    QAccessibleTextCursorEvent caret(this, static_cast<int>(cursor_));
+    QAccessible::updateAccessibility(&caret);
+    QAccessibleTextSelectionEvent selection(this, static_cast<int>(selectionStart()),
+                                            static_cast<int>(selectionEnd()));
+    selection.setCursorPosition(static_cast<int>(cursor_));
+    QAccessible::updateAccessibility(&selection);
 }
 
 void LargeLineEdit::resetBlink()

@@ -5,9 +5,16 @@
 // second, and the blinking caret repaints twice a second.
 //
 // This one keeps the text as UTF-16 with a coarse index of pixel positions
-// (the width of every block of characters, from one advance per character),
-// and lays out only the characters in view. Otherwise it behaves like the
-// toolkit's line edit: same frame, keys, undo, mouse, clipboard and menu.
+// (LinePositions) and lays out only the characters in view. Otherwise it
+// behaves like the toolkit's line edit: the same frame and size, keys and
+// word moves, undo grouping (EditHistory), mouse (double click a word,
+// triple click all), clipboard, input methods and context menu; Enter and
+// Escape go to the window. Held to that by large_line_edit_test, which gives
+// the same keys to the toolkit's line edit and compares. The screen reader's
+// side is LargeLineEditAccessible.
+
+#include "platform/qt/EditHistory.h"
+#include "platform/qt/LinePositions.h"
 
 #include <QBasicTimer>
 #include <QPoint>
@@ -18,7 +25,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -58,13 +64,17 @@ public:
     void paste();
     void undo();
     void redo();
-    bool isUndoAvailable() const { return !undo_.empty(); }
-    bool isRedoAvailable() const { return !redo_.empty(); }
+    bool isUndoAvailable() const { return history_.canUndo(); }
+    bool isRedoAvailable() const { return history_.canRedo(); }
 
     // Pixels of text scrolled off to the left, and the characters [first,
     // last) at least partly in view.
     std::int64_t scrollOffset() const { return hscroll_; }
     std::pair<qsizetype, qsizetype> visibleRange() const;
+    // Where the character at `pos` is drawn, in widget coordinates (empty
+    // when it is out of view), and the position nearest a point.
+    QRect characterRect(qsizetype pos) const;
+    qsizetype positionAtPoint(const QPoint& point) const { return xToPos(point.x()); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -87,17 +97,6 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    // One replacement of text_[pos, pos + removed.size()) by `inserted`,
-    // with the caret and anchor before it.
-    struct Edit {
-        qsizetype pos;
-        QString removed;
-        QString inserted;
-        qsizetype cursorBefore;
-        qsizetype anchorBefore;
-    };
-    using EditGroup = std::vector<Edit>;
-
     // The characters laid out for painting and hit testing.
     struct Window {
         qsizetype begin = 0;
@@ -113,15 +112,14 @@ private:
     int cursorWidth() const;
     QRect caretRect() const;
 
-    // Positions along the line, in 1/64 pixel.
+    // Positions along the line, in 1/64 pixel (LinePositions).
     void measureFont();
-    int advanceAt(qsizetype i) const;
-    int slowAdvance(qsizetype i) const;
-    void reindexFrom(qsizetype pos);
-    std::int64_t xOf(qsizetype pos) const;
-    qsizetype positionAt(std::int64_t x) const; // the character under x
+    int advanceAt(qsizetype i) const { return positions_.advanceAt(i); }
+    void reindexFrom(qsizetype pos) { positions_.reindexFrom(pos); }
+    std::int64_t xOf(qsizetype pos) const { return positions_.xOf(pos); }
+    qsizetype positionAt(std::int64_t x) const { return positions_.positionAt(x); } // the character under x
     qsizetype nearestPosition(std::int64_t x) const;
-    std::int64_t textWidth() const { return blockX_.back(); }
+    std::int64_t textWidth() const { return positions_.width(); }
     void adjustScroll();
     qsizetype xToPos(int x) const;
 
@@ -139,12 +137,12 @@ private:
     void removeSelection();
     void backspace();
     void del();
-    void separate() { separate_ = true; }
+    void separate() { history_.separate(); }
     void applyEdit(qsizetype pos, qsizetype removedLength, const QString& inserted);
-    void trimUndo();
     void copyTo(int mode) const;
 
     void textChanged();
+    void notifyAccessible();
     void resetBlink();
     void updateCaret();
 
@@ -153,17 +151,8 @@ private:
     qsizetype anchor_ = 0;
     std::int64_t hscroll_ = 0;
 
-    // blockX_[k]: x of character k * kBlock; the last entry is the text width.
-    std::vector<std::int64_t> blockX_{0, 0};
-    mutable std::vector<int> advances_; // per UTF-16 unit, -1 not yet measured
-    mutable std::unordered_map<char32_t, int> wideAdvances_; // beyond the BMP
-    int spaceAdvance_ = 0;
-    int replacementAdvance_ = 0;
-
-    std::vector<EditGroup> undo_;
-    std::vector<EditGroup> redo_;
-    qsizetype undoUnits_ = 0; // UTF-16 units kept by undo_
-    bool separate_ = true;
+    LinePositions positions_{text_};
+    EditHistory history_;
 
     QBasicTimer blink_;
     bool caretOn_ = false;

@@ -1,4 +1,5 @@
-// The label peer on Qt: a QLabel of plain text.
+// The label peer on Qt: a QLabel of plain text. The control it names is its
+// buddy, and takes the caption as its accessible name.
 
 #include "platform/qt/QtPeers.h"
 
@@ -23,8 +24,20 @@ public:
         const QSize size = Widget()->sizeHint();
         return {size.width(), size.height()};
     }
-    void SetCaption(std::string_view caption) override { Text()->setText(ToQString(caption)); }
+    void SetCaption(std::string_view caption) override
+    {
+        Text()->setText(ToQString(caption));
+        NameFocusControl();
+    }
     std::string Caption() const override { return FromQString(Text()->text()); }
+
+    void SetFocusControl(ControlPeer* control) override
+    {
+        if (QWidget* old = FocusWidget())
+            old->setAccessibleName({});
+        focus_ = dynamic_cast<HasWidget*>(control);
+        NameFocusControl();
+    }
 
     // Labels take no focus.
     void SetTabStop(bool) override {}
@@ -32,6 +45,16 @@ public:
 
 private:
     QLabel* Text() const { return static_cast<QLabel*>(Widget()); }
+    QWidget* FocusWidget() const { return focus_ != nullptr ? focus_->Widget() : nullptr; }
+    void NameFocusControl()
+    {
+        QWidget* control = FocusWidget();
+        Text()->setBuddy(control);
+        if (control != nullptr)
+            control->setAccessibleName(Text()->text());
+    }
+
+    HasWidget* focus_ = nullptr;
 };
 
 } // namespace

@@ -27,30 +27,22 @@ public:
     void Clear() override { view_->clear(); }
     void Add(std::string_view line) override { view_->appendLine(std::string(line)); }
     void Add(std::string&& line) override { view_->appendLine(std::move(line)); }
+    void AddListing(std::string bytes) override { view_->appendListing(std::move(bytes)); }
 
     int Count() const override
     {
-        const std::string& text = view_->text();
         int count = 0;
-        for (std::size_t at = 0; at < text.size(); ++count) {
-            const std::size_t nl = text.find('\n', at);
-            at = nl == std::string::npos ? text.size() : nl + 1;
-        }
+        for (std::size_t at = 0; at < view_->size(); ++count)
+            at = view_->nextLineStart(at);
         return count;
     }
 
     std::string operator[](int index) const override
     {
-        const std::string& text = view_->text();
         std::size_t begin = 0;
-        for (int i = 0; i < index && begin < text.size(); ++i) {
-            const std::size_t nl = text.find('\n', begin);
-            begin = nl == std::string::npos ? text.size() : nl + 1;
-        }
-        std::size_t end = std::min(text.find('\n', begin), text.size());
-        if (end > begin && text[end - 1] == '\r')
-            --end;
-        return text.substr(begin, end - begin);
+        for (int i = 0; i < index && begin < view_->size(); ++i)
+            begin = view_->nextLineStart(begin);
+        return view_->textOf(begin, view_->lineEnd(begin));
     }
 
 private:

@@ -2,11 +2,13 @@
 // versions written straight from their rules, and the round trip.
 
 #include "bytecodes/bytecodes.h"
+#include "bytecodes/listing.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -55,5 +57,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string listing = tamsel::BinToCodes(input);
     Check(listing == ReferenceBinToCodes(input));
     Check(tamsel::CodesToBin(listing) == input);
+    // The described listing: its length, and a range from the input's first
+    // bytes (two offsets read from them).
+    const tamsel::CodeListing described(input);
+    Check(described.size() == listing.size());
+    if (size >= 2 && !listing.empty()) {
+        std::size_t a = data[0] % listing.size();
+        std::size_t b = data[1] % (listing.size() + 1);
+        if (a > b)
+            std::swap(a, b);
+        Check(described.text(a, b) == listing.substr(a, b - a));
+    }
     return 0;
 }

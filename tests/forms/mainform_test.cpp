@@ -103,6 +103,22 @@ TEST_F(MainFormTest, RefreshShowsEachClipboardAsTheViewsMustShowIt)
     }
 }
 
+// Each label names the control beside it (the screen reader's side is
+// checked through the accessibility bus, in tests/a11y).
+TEST_F(MainFormTest, LabelsNameTheControlsBesideThem)
+{
+    Start();
+    const std::pair<TLabel*, TControl*> named[] = {
+        {MainForm->Label1, MainForm->BinEdit},
+        {MainForm->Label2, MainForm->BinMemo},
+        {MainForm->Label3, MainForm->FormatsMemo},
+        {MainForm->Label4, MainForm->RichEdit},
+    };
+    for (const auto& [label, control] : named) {
+        EXPECT_EQ(label->FocusControl(), control) << label->Caption();
+    }
+}
+
 TEST_F(MainFormTest, RefreshReplacesWhatTheUserTypedIntoTheRichTextView)
 {
     Put({{kTextFormat, "x\0"s}});

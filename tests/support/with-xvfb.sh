@@ -3,7 +3,15 @@
 # Runs COMMAND on a fresh Xvfb of its own (a free display number, chosen by the
 # server), optionally with a window manager so that windows get real frames,
 # and stops both afterwards. Exits with COMMAND's status.
+# All of it runs on a session bus of its own (dbus-run-session), so that what
+# the toolkit finds there (an accessibility bus, a desktop's services) is the
+# same on every machine, with or without a desktop session.
 set -uo pipefail
+
+if [[ -z ${TAMSEL_XVFB_OWN_BUS:-} ]]; then
+  export TAMSEL_XVFB_OWN_BUS=1
+  exec dbus-run-session -- "$0" "$@"
+fi
 
 wm=0
 if [[ ${1:-} == --wm ]]; then

@@ -1,5 +1,6 @@
 #include "platform/qt/LargeLineEdit.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -271,6 +272,51 @@ TEST_F(LargeLineEditTest, SizedLikeTheToolkitsLineEdit)
         EXPECT_EQ(edit.sizePolicy(), peer.sizePolicy());
     }
     EXPECT_EQ(edit.focusPolicy(), Qt::StrongFocus);
+}
+
+// A screen reader reads the text in pieces and the caret and selection, and
+// edits as the user would: an edit it makes can be undone.
+TEST_F(LargeLineEditTest, AnswersTheScreenReader)
+{
+    const std::string codes = Codes(1 << 20);
+    edit.setText(codes);
+    QAccessibleInterface* acc = QAccessible::queryAccessibleInterface(&edit);
+    ASSERT_NE(acc, nullptr);
+    EXPECT_EQ(acc->role(), QAccessible::EditableText);
+    EXPECT_TRUE(acc->state().editable);
+    EXPECT_FALSE(acc->state().multiLine);
+    QAccessibleTextInterface* t = acc->textInterface();
+    QAccessibleEditableTextInterface* e = acc->editableTextInterface();
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(t->characterCount(), static_cast<int>(codes.size()));
+    EXPECT_EQ(t->text(500000, 500020).toStdString(), codes.substr(500000, 20));
+    EXPECT_EQ(t->cursorPosition(), static_cast<int>(codes.size()));
+    int start = 0;
+    int end = 0;
+    // "0*1*2*...": the words and separators around the first code.
+    EXPECT_EQ(t->textAtOffset(0, QAccessible::WordBoundary, &start, &end), QStringLiteral("0"));
+    EXPECT_EQ(t->textAfterOffset(0, QAccessible::WordBoundary, &start, &end), QStringLiteral("*"));
+    EXPECT_EQ(start, 1);
+    EXPECT_EQ(t->textBeforeOffset(2, QAccessible::WordBoundary, &start, &end), QStringLiteral("*"));
+
+    QTest::keyClick(&edit, Qt::Key_Home);
+    QTest::keyClick(&edit, Qt::Key_Right, kShift);
+    QTest::keyClick(&edit, Qt::Key_Right, kShift);
+    ASSERT_EQ(t->selectionCount(), 1);
+    t->selection(0, &start, &end);
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(0, 2));
+
+    e->replaceText(0, 2, QStringLiteral("72"));
+    EXPECT_EQ(edit.text(), "72" + codes.substr(2));
+    e->insertText(2, QStringLiteral("*9"));
+    EXPECT_EQ(edit.text().substr(0, 8), "72*91*2*");
+    e->deleteText(0, 1);
+    EXPECT_EQ(edit.text().substr(0, 7), "2*91*2*");
+    QTest::keyClick(&edit, Qt::Key_Z, kCtrl);
+    QTest::keyClick(&edit, Qt::Key_Z, kCtrl);
+    QTest::keyClick(&edit, Qt::Key_Z, kCtrl);
+    EXPECT_EQ(edit.text(), codes);
 }
 
 } // namespace

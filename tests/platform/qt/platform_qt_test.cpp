@@ -290,6 +290,26 @@ TEST_F(FormTest, AutoSizedLabelsFitTheirCaptions)
     EXPECT_EQ(label->pos(), QPoint(8, 200));
 }
 
+// A label names its focus control: the label's buddy, whose accessible name
+// is the caption, also after the caption changes; another control takes the
+// name over.
+TEST_F(FormTest, ALabelNamesItsFocusControl)
+{
+    auto* label = static_cast<QLabel*>(W(dialog_->Label));
+    dialog_->Label->SetFocusControl(dialog_->Edit);
+    EXPECT_EQ(dialog_->Label->FocusControl(), dialog_->Edit);
+    EXPECT_EQ(label->buddy(), W(dialog_->Edit));
+    EXPECT_EQ(W(dialog_->Edit)->accessibleName(), label->text());
+    dialog_->Label->SetCaption("..::Bytes To Set::..");
+    EXPECT_EQ(W(dialog_->Edit)->accessibleName(), QStringLiteral("..::Bytes To Set::.."));
+    dialog_->Label->SetFocusControl(dialog_->Memo);
+    EXPECT_EQ(label->buddy(), W(dialog_->Memo));
+    EXPECT_EQ(W(dialog_->Memo)->accessibleName(), QStringLiteral("..::Bytes To Set::.."));
+    EXPECT_EQ(W(dialog_->Edit)->accessibleName(), QString());
+    dialog_->Label->SetFocusControl(nullptr);
+    EXPECT_EQ(label->buddy(), nullptr);
+}
+
 TEST_F(FormTest, ClassicFacesAreReplacedByInstalledMetricCompatibleOnes)
 {
     if (!QFontDatabase::hasFamily(QStringLiteral("Liberation Sans")) ||
