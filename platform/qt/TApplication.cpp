@@ -2,6 +2,9 @@
 
 #include "platform/qt/QtImpl.h"
 
+#include "platform/TClipboard.h"
+#include "platform/qt/X11Connection.h"
+
 #include <QFile>
 #include <QIcon>
 #include <QMessageBox>
@@ -12,6 +15,7 @@ TApplication* Application = nullptr;
 
 TApplication::TApplication(int& argc, char** argv) : impl_(std::make_unique<Impl>())
 {
+    ChooseX11Platform(); // X11 also under Wayland; one line and an exit without a display
     impl_->app = std::make_unique<QApplication>(argc, argv);
     // The main form alone ends the program; hidden forms keep nothing alive.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -39,6 +43,7 @@ TApplication::~TApplication()
     if (Application == this) {
         Application = nullptr;
     }
+    SetClipboard(nullptr); // while the display is up: the clipboard may hand its text on
 }
 
 void TApplication::Initialize()
