@@ -92,6 +92,11 @@ bool X11ClipboardSystem::Owning() const
     return owner_ && owner_->Owning();
 }
 
+std::size_t X11ClipboardSystem::Transfers() const
+{
+    return owner_ ? owner_->Transfers() : 0;
+}
+
 bool X11ClipboardSystem::Open(WindowHandle)
 {
     if (!reader_.Usable())

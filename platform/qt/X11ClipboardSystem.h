@@ -78,6 +78,8 @@ public:
     void Forget();
     // Whether this program's owner holds the clipboard, by the events seen.
     bool Owning() const;
+    // The incremental transfers it has under way.
+    std::size_t Transfers() const;
 
 private:
     struct Moment;

@@ -39,6 +39,9 @@ struct X11ClipboardLimits {
     // How long a reader of what this program serves may leave a piece of an
     // incremental transfer untaken before it is dropped.
     std::chrono::milliseconds readerPatience{5000};
+    // The largest single answer (and INCR piece) of what this program
+    // serves; 0: as large as one request of the server can be.
+    std::size_t maxPiece = 0;
     // How long a clipboard manager may take to save the text at exit.
     std::chrono::milliseconds managerPatience{5000};
 };

@@ -68,6 +68,12 @@ X11SelectionOwner::~X11SelectionOwner()
     timer_.reset();
 }
 
+std::size_t X11SelectionOwner::PieceBytes() const
+{
+    const std::size_t server = connection_->MaxPropertyBytes();
+    return limits_.maxPiece > 0 ? std::min(limits_.maxPiece, server) : server;
+}
+
 xcb_timestamp_t X11SelectionOwner::ServerTime()
 {
     // An empty append changes nothing but is reported with the time.
@@ -251,7 +257,7 @@ bool X11SelectionOwner::Answer(xcb_window_t requestor, xcb_atom_t target, xcb_at
     // The bytes as they are, whatever the target; TEXT leaves the type to
     // the owner, and these bytes are the system's 8-bit text, UTF-8.
     const xcb_atom_t type = target == a.text ? a.utf8String : target;
-    if (size_ <= connection_->MaxPropertyBytes()) {
+    if (size_ <= PieceBytes()) {
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, requestor, property, type, 8,
                             static_cast<std::uint32_t>(size_), text_->data());
         return true;
@@ -279,7 +285,7 @@ void X11SelectionOwner::NextPiece(xcb_window_t window, xcb_atom_t property)
     });
     if (transfer == transfers_.end())
         return;
-    const std::size_t n = std::min(transfer->size - transfer->offset, connection_->MaxPropertyBytes());
+    const std::size_t n = std::min(transfer->size - transfer->offset, PieceBytes());
     xcb_change_property(connection_->Get(), XCB_PROP_MODE_REPLACE, window, property, transfer->type, 8,
                         static_cast<std::uint32_t>(n), transfer->text->data() + transfer->offset);
     transfer->offset += n;

@@ -94,6 +94,7 @@ private:
     void ExpireTransfers();
     void Rearm();
     xcb_timestamp_t ServerTime();
+    std::size_t PieceBytes() const;
 
     std::unique_ptr<X11Connection> connection_;
     const X11ClipboardLimits limits_;
