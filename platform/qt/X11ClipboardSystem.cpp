@@ -8,8 +8,11 @@
 #include "platform/qt/X11SelectionOwner.h"
 
 #include <QAbstractEventDispatcher>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QImageReader>
+#include <QMimeData>
 #include <QObject>
 #include <QThread>
 
@@ -330,10 +333,41 @@ std::unique_ptr<ClipboardSystem> MakePlatformClipboardSystem()
     return std::make_unique<X11ClipboardSystem>();
 }
 
+namespace {
+
+ClipboardForPaste FromToolkit(bool html, qsizetype maxHtmlChars, qsizetype maxTextChars)
+{
+    ClipboardForPaste paste;
+    const QMimeData* source = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    // Only the formats are looked at first: the toolkit's own check would
+    // fetch and decode the whole text.
+    paste.empty = source == nullptr || source->formats().isEmpty();
+    if (paste.empty)
+        return paste;
+    if (html && source->hasHtml())
+        if (QString markup = source->html(); markup.size() <= maxHtmlChars)
+            paste.html = std::move(markup);
+    if (!paste.html) {
+        if (source->hasText())
+            paste.text = source->text().left(maxTextChars);
+        else if (source->hasImage())
+            paste.image = source->imageData().value<QImage>();
+    }
+    return paste;
+}
+
+} // namespace
+
 ClipboardForPaste ReadClipboardForPaste(bool html, qsizetype maxHtmlChars, qsizetype maxTextChars)
 {
     ClipboardForPaste paste;
     TClipboard* clipboard = Clipboard();
+    if (dynamic_cast<X11ClipboardSystem*>(&clipboard->System()) != nullptr &&
+        QGuiApplication::platformName() != QLatin1String("xcb")) {
+        // The toolkit on no X11 at all (offscreen): its own clipboard is the
+        // only one that can hold markup and pictures.
+        return FromToolkit(html, maxHtmlChars, maxTextChars);
+    }
     try {
         ClipboardOpen open(*clipboard);
         auto* system = dynamic_cast<X11ClipboardSystem*>(&clipboard->System());

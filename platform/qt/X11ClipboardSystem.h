@@ -1,7 +1,8 @@
 #pragma once
 // The X11 CLIPBOARD selection as a ClipboardSystem: reads through this
 // program's reader (X11SelectionReader), writes through its owner
-// (X11SelectionOwner); the toolkit's clipboard is not used.
+// (X11SelectionOwner); the toolkit's clipboard is not used (but by the
+// rich-text paste when the toolkit runs on no X11 at all, offscreen).
 //
 // Reading: the format identifiers are the atoms of the owner's TARGETS
 // answer in its order; the text is the owner's UTF8_STRING (else its STRING)
