@@ -40,7 +40,7 @@ struct X11ClipboardLimits {
     // incremental transfer untaken before it is dropped.
     std::chrono::milliseconds readerPatience{5000};
     // The largest single answer (and INCR piece) of what this program
-    // serves; 0: as large as one request of the server can be.
+    // serves; 0: the owner's own choice.
     std::size_t maxPiece = 0;
     // How long a clipboard manager may take to save the text at exit.
     std::chrono::milliseconds managerPatience{5000};

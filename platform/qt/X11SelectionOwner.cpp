@@ -70,7 +70,12 @@ X11SelectionOwner::~X11SelectionOwner()
 
 std::size_t X11SelectionOwner::PieceBytes() const
 {
-    const std::size_t server = connection_->MaxPropertyBytes();
+    // Pieces of the whole 16 MiB that a server with big requests takes were
+    // measured several times slower for a reader than pieces of 1 MiB (each
+    // fresh 16 MiB buffer, here, in the server and in the reader, costs more
+    // than the round trips saved); xclip serves in pieces of 1 MiB too.
+    constexpr std::size_t kBest = std::size_t{1} << 20;
+    const std::size_t server = std::min(connection_->MaxPropertyBytes(), kBest);
     return limits_.maxPiece > 0 ? std::min(limits_.maxPiece, server) : server;
 }
 
@@ -102,6 +107,7 @@ bool X11SelectionOwner::Own(std::shared_ptr<const std::string> text)
     acquired_ = time;
     size_ = text ? std::min(text->size(), text->find('\0')) : 0;
     text_ = std::move(text);
+    Dispatch(); // what the round trip left in xcb's queue
     return true;
 }
 
@@ -124,8 +130,19 @@ void X11SelectionOwner::Dispatch()
         return;
     dispatching_ = true;
     xcb_connection_t* c = connection_->Get();
-    while (XcbPtr<xcb_generic_event_t> event{xcb_poll_for_event(c)})
-        Handle(*event);
+    // A write that has to wait for the server reads what comes meanwhile
+    // into xcb's queue, where the descriptor no longer shows it: taken
+    // from there until a flush leaves nothing behind.
+    for (;;) {
+        while (XcbPtr<xcb_generic_event_t> event{xcb_poll_for_event(c)})
+            Handle(*event);
+        ExpireTransfers();
+        xcb_flush(c);
+        XcbPtr<xcb_generic_event_t> queued{xcb_poll_for_queued_event(c)};
+        if (!queued)
+            break;
+        Handle(*queued);
+    }
     if (connection_->Broken()) {
         owning_ = false;
         text_.reset();
@@ -133,8 +150,6 @@ void X11SelectionOwner::Dispatch()
         if (notifier_)
             notifier_->setEnabled(false);
     }
-    ExpireTransfers();
-    xcb_flush(c);
     Rearm();
     dispatching_ = false;
 }

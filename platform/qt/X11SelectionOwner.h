@@ -5,8 +5,9 @@
 // It serves the text it was given byte for byte, up to its first zero byte,
 // under UTF8_STRING, STRING, TEXT, text/plain and text/plain;charset=utf-8
 // (never re-encoded: the bytes are what the user named), and answers TARGETS,
-// TIMESTAMP and MULTIPLE as ICCCM says. A text larger than one request of the
-// server goes by INCR, in pieces as large as the server takes. Every reader
+// TIMESTAMP and MULTIPLE as ICCCM says. A text larger than one piece goes by
+// INCR; a piece is 1 MiB, or less where the server takes no request that
+// large (its extended request length counts). Every reader
 // has a transfer of its own; one that dies (its window goes) is dropped at
 // once, one that leaves a piece untaken for `readerPatience` is dropped then;
 // neither holds up the others. A request made before the selection was taken
