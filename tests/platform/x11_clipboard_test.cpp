@@ -124,6 +124,13 @@ bool RunUntil(Done done, int ms = 20000)
     return true;
 }
 
+// Lets the event loop go idle once, as it does between two commands.
+void Idle()
+{
+    QTimer::singleShot(0, [] {});
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 // Runs `change` and waits until the server's selection owner is as `wanted`
 // says and the toolkit has seen the clipboard change hands: only then is its
 // idea of the server time recent enough for it to take the clipboard over.
@@ -438,17 +445,21 @@ TEST_F(X11ClipboardTest, FormatsBeyondTheLimitAreNotListed)
 
 TEST_F(X11ClipboardTest, KeptFormatsFollowEveryChangeOfOwner)
 {
-    // One system throughout: what it keeps from one open to the next must
-    // not outlive the owner it came from.
+    // One system throughout: what it learns in one command must not outlive
+    // the command (the loop goes idle between two), nor the owner it came
+    // from. The changes of owner here are made between commands.
     PutWithXclip("one");
     EXPECT_EQ(ListedFormats(), TargetsByXclip());
     EXPECT_EQ(clipboard->GetAsText(), "one");
-    EXPECT_EQ(clipboard->GetAsText(), "one"); // the kept text
+    EXPECT_EQ(clipboard->GetAsText(), "one"); // within the same command
     PutWithXclip("two");
+    Idle();
     EXPECT_EQ(clipboard->GetAsText(), "two");
     StopPeers();
+    Idle();
     EXPECT_EQ(clipboard->FormatCount(), 0);
     PutWithXclip("\x89PNG", "image/png");
+    Idle();
     EXPECT_EQ(ListedFormats(), TargetsByXclip());
     EXPECT_EQ(clipboard->GetAsText(), "");
     clipboard->SetAsText("mine");
@@ -457,6 +468,7 @@ TEST_F(X11ClipboardTest, KeptFormatsFollowEveryChangeOfOwner)
     clipboard->SetAsText("");
     EXPECT_EQ(clipboard->GetAsText(), "");
     StartOwner(TAMSEL_SCRIPTED_OWNER, {"--targets", "5"});
+    Idle();
     EXPECT_TRUE(ListedFormats() == ScriptedTargets(display, 5));
 }
 
@@ -534,13 +546,6 @@ int Keepers()
             ++count;
     }
     return count;
-}
-
-// Lets the event loop go idle once, as it does between two commands.
-void Idle()
-{
-    QTimer::singleShot(0, [] {});
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 class X11OwnerTest : public X11ClipboardTest {
