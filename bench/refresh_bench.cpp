@@ -16,7 +16,7 @@
 #include "forms/tamsel.h"
 #include "platform/TApplication.h"
 #include "platform/TClipboard.h"
-#include "platform/qt/QtImpl.h"
+#include "platform/qt/QtPeers.h"
 #include "platform/qt/X11Connection.h"
 #include "tests/support/timing.h"
 
@@ -147,8 +147,8 @@ int main(int argc, char** argv)
     Application->CreateForm(MainForm); // on an empty clipboard
     Application->CreateForm(AboutDlg);
     MainForm->Show();
-    QWidget* window = MainForm->GetImpl().widget;
-    auto* refresh = static_cast<QAbstractButton*>(MainForm->BinMemoRefreshBtn->GetImpl().widget);
+    QWidget* window = qt::WidgetOf(*MainForm);
+    auto* refresh = static_cast<QAbstractButton*>(qt::WidgetOf(*MainForm->BinMemoRefreshBtn));
     Shell("true");
     const long idleKiB = StatusKiB("VmRSS:");
 
@@ -194,7 +194,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < 1000000; ++i)
         codes += std::to_string(1 + i % 255) + "*";
     MainForm->BinEdit->SetText(codes);
-    auto* set = static_cast<QAbstractButton*>(MainForm->StClpBrdBtn->GetImpl().widget);
+    auto* set = static_cast<QAbstractButton*>(qt::WidgetOf(*MainForm->StClpBrdBtn));
     std::vector<double> setRead;
     for (int i = 0; i < rounds; ++i)
         setRead.push_back(Seconds([&] {

@@ -1,4 +1,4 @@
-// TRichEdit on Qt: a QTextEdit in rich-text mode.
+// The rich-text peer on Qt: a QTextEdit in rich-text mode.
 //
 // Pasted content comes from other programs. Whatever it names (images,
 // style sheets) is never fetched: the document answers every resource
@@ -7,10 +7,11 @@
 // QTextEdit::paste() is not used: on an X11 clipboard without an owner it
 // crashes; the clipboard is read through the program's own reading instead.
 
-#include "platform/qt/QtImpl.h"
+#include "platform/qt/QtPeers.h"
 
 #include "platform/TClipboard.h"
 #include "platform/TRichEdit.h"
+#include "platform/qt/DocumentLines.h"
 #include "platform/qt/X11ClipboardSystem.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -29,7 +30,7 @@
 #include <exception>
 #include <string>
 
-namespace tamsel {
+namespace tamsel::qt {
 
 namespace {
 
@@ -152,16 +153,15 @@ public:
         // of it as fits. Markup past a few times the capacity is not parsed
         // at all: its text stands for it.
         const ClipboardForPaste source = ReadClipboardForPaste(acceptRichText(), 4 * kCapacity, room);
-        if (source.empty) {
-            return;
-        }
         QMimeData fitting;
         if (source.html) {
             fitting.setHtml(*source.html);
-        } else if (source.text) {
+        } else if (source.text && !source.text->isEmpty()) {
             fitting.setText(*source.text);
         } else if (!source.image.isNull()) {
             fitting.setImageData(source.image);
+        } else {
+            return;
         }
         if (!canInsertFromMimeData(&fitting)) {
             return;
@@ -180,58 +180,47 @@ protected:
     QVariant loadResource(int, const QUrl&) override { return QVariant(); }
 };
 
-RichEdit* Widget(const TRichEdit& edit)
-{
-    return static_cast<RichEdit*>(edit.GetImpl().widget);
-}
+class RichEditControl : public WidgetPeer<RichEditPeer> {
+public:
+    explicit RichEditControl(QWidget* parent) : WidgetPeer(new RichEdit(parent), Qt::StrongFocus)
+    {
+        RichEdit* edit = Edit();
+        edit->setTabChangesFocus(true);
+        edit->setAcceptRichText(true);
+        edit->setLineWrapMode(QTextEdit::WidgetWidth);
+        edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        lines_ = MakeDocumentLines([edit] { return edit->document(); });
+    }
+
+    TLines& Lines() override { return *lines_; }
+    std::string Text() const override { return FromQString(Edit()->toPlainText()); }
+    void Paste() override { Edit()->SafePaste(); }
+    void SetReadOnly(bool readOnly) override { Edit()->setReadOnly(readOnly); }
+    void SetPlainText(bool plainText) override { Edit()->setAcceptRichText(!plainText); }
+    void SetWordWrap(bool wordWrap) override
+    {
+        Edit()->setLineWrapMode(wordWrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+    }
+    void SetScrollBars(TScrollStyle scrollBars) override
+    {
+        Edit()->setVerticalScrollBarPolicy(scrollBars == TScrollStyle::Vertical ? Qt::ScrollBarAsNeeded
+                                                                                 : Qt::ScrollBarAlwaysOff);
+    }
+
+private:
+    RichEdit* Edit() const { return static_cast<RichEdit*>(Widget()); }
+
+    std::unique_ptr<TLines> lines_;
+};
 
 } // namespace
 
-TRichEdit::TRichEdit(TForm* owner) : TControl(owner)
+std::unique_ptr<RichEditPeer> QtToolkit::MakeRichEdit(TRichEdit&, FormPeer& parent)
 {
-    auto* edit = new RichEdit(owner->GetImpl().widget);
-    edit->setTabChangesFocus(true);
-    edit->setAcceptRichText(true);
-    edit->setLineWrapMode(QTextEdit::WidgetWidth);
-    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    SetImpl(std::make_unique<Impl>(edit, Qt::StrongFocus));
-    lines_ = MakeDocumentLines([edit] { return edit->document(); });
+    return std::make_unique<RichEditControl>(ParentWidget(parent));
 }
 
-TRichEdit::~TRichEdit() = default;
-
-std::string TRichEdit::Text() const
-{
-    return FromQString(Widget(*this)->toPlainText());
-}
-
-void TRichEdit::PasteFromClipboard()
-{
-    Widget(*this)->SafePaste();
-}
-
-void TRichEdit::SetReadOnly(bool readOnly)
-{
-    Widget(*this)->setReadOnly(readOnly);
-}
-
-void TRichEdit::SetPlainText(bool plainText)
-{
-    Widget(*this)->setAcceptRichText(!plainText);
-}
-
-void TRichEdit::SetWordWrap(bool wordWrap)
-{
-    Widget(*this)->setLineWrapMode(wordWrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
-}
-
-void TRichEdit::SetScrollBars(TScrollStyle scrollBars)
-{
-    Widget(*this)->setVerticalScrollBarPolicy(
-        scrollBars == TScrollStyle::Vertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-}
-
-} // namespace tamsel
+} // namespace tamsel::qt
 
 #include "TRichEdit.moc"

@@ -28,8 +28,8 @@ struct X11ClipboardSystem::Moment {
     std::vector<FormatId> formats;
     std::size_t cursor = 0; // where the enumeration stands
     enum class Text { Unread, None, Whole, Taken } text = Text::Unread;
-    Block whole; // while Whole
-    Block head;  // once Taken: its first kHead bytes
+    std::string whole; // while Whole
+    std::string head;  // once Taken: its first kHead bytes
     bool headIsAll = false;
 };
 
@@ -138,9 +138,12 @@ bool X11ClipboardSystem::Empty()
     return true;
 }
 
-bool X11ClipboardSystem::SetData(FormatId format, Block block)
+bool X11ClipboardSystem::SetData(FormatId format, BlockPtr block)
 {
-    if (!open_ || format != CF_TEXT)
+    // Blocks are the default ones, from the free store: their bytes are
+    // served as they are, not copied.
+    auto* heap = dynamic_cast<HeapBlock*>(block.get());
+    if (!open_ || format != kTextFormat || heap == nullptr)
         return false;
     moment_.reset();
     if (!owner_)
@@ -149,7 +152,7 @@ bool X11ClipboardSystem::SetData(FormatId format, Block block)
         return false;
     reader_.ServeWhileWaiting(owner_.get());
     published_ = true;
-    return owner_->Own(std::make_shared<const std::string>(std::move(block)));
+    return owner_->Own(std::make_shared<const std::string>(std::move(heap->Bytes())));
 }
 
 X11ClipboardSystem::Moment& X11ClipboardSystem::Now()
@@ -168,7 +171,7 @@ X11ClipboardSystem::Moment& X11ClipboardSystem::Now()
     return *moment_;
 }
 
-std::optional<Block> X11ClipboardSystem::ReadText()
+std::optional<std::string> X11ClipboardSystem::ReadText()
 {
     const Moment& now = Now();
     std::vector<FormatId> targets;
@@ -178,11 +181,11 @@ std::optional<Block> X11ClipboardSystem::ReadText()
     return ConvertFirst(targets, limits_.maxData);
 }
 
-std::optional<Block> X11ClipboardSystem::GetData(FormatId format)
+std::optional<std::string> X11ClipboardSystem::GetData(FormatId format)
 {
     if (!open_)
         return std::nullopt;
-    if (format != CF_TEXT)
+    if (format != kTextFormat)
         return ConvertFirst({format}, limits_.maxData);
     Moment& now = Now();
     using Text = Moment::Text;
@@ -194,7 +197,7 @@ std::optional<Block> X11ClipboardSystem::GetData(FormatId format)
         now.head.assign(now.whole, 0, std::min(kHead, now.whole.size()));
         now.headIsAll = now.head.size() == now.whole.size();
         now.text = Text::Taken;
-        return std::exchange(now.whole, Block());
+        return std::exchange(now.whole, std::string());
     }
     case Text::Taken:
         if (now.headIsAll)
@@ -204,7 +207,7 @@ std::optional<Block> X11ClipboardSystem::GetData(FormatId format)
         break;
     }
     const std::uint64_t changes = now.changes;
-    std::optional<Block> text = ReadText();
+    std::optional<std::string> text = ReadText();
     // Kept only while it is known to be the text of the formats still held.
     if (moment_ && moment_->changes == changes && reader_.Changes() == changes) {
         if (!text) {
@@ -226,7 +229,7 @@ std::optional<std::string> X11ClipboardSystem::TextHead(std::size_t max)
     using Text = Moment::Text;
     if (now.text == Text::Unread || (now.text == Text::Taken && !now.headIsAll && now.head.size() < max)) {
         const std::uint64_t changes = now.changes;
-        std::optional<Block> text = ReadText();
+        std::optional<std::string> text = ReadText();
         if (!moment_ || moment_->changes != changes || reader_.Changes() != changes) {
             if (!text)
                 return std::nullopt;
@@ -267,7 +270,7 @@ FormatId X11ClipboardSystem::Atom(std::string_view name)
     return reader_.Usable() ? reader_.Intern(name) : 0;
 }
 
-std::optional<Block> X11ClipboardSystem::ConvertFirst(const std::vector<FormatId>& targets, std::size_t limit)
+std::optional<std::string> X11ClipboardSystem::ConvertFirst(const std::vector<FormatId>& targets, std::size_t limit)
 {
     // A text the owner offers but then refuses leaves the other one to try.
     for (const FormatId target : targets) {
@@ -275,7 +278,7 @@ std::optional<Block> X11ClipboardSystem::ConvertFirst(const std::vector<FormatId
         if (reply && reply->cut)
             throw ClipboardTooLarge();
         if (reply)
-            return Block(std::move(reply->data));
+            return std::move(reply->data);
     }
     return std::nullopt;
 }
@@ -328,11 +331,6 @@ FormatId X11ClipboardSystem::FormatAt(int index)
     return formats[position];
 }
 
-std::unique_ptr<ClipboardSystem> MakePlatformClipboardSystem()
-{
-    return std::make_unique<X11ClipboardSystem>();
-}
-
 namespace {
 
 ClipboardForPaste FromToolkit(bool html, qsizetype maxHtmlChars, qsizetype maxTextChars)
@@ -341,18 +339,25 @@ ClipboardForPaste FromToolkit(bool html, qsizetype maxHtmlChars, qsizetype maxTe
     const QMimeData* source = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
     // Only the formats are looked at first: the toolkit's own check would
     // fetch and decode the whole text.
-    paste.empty = source == nullptr || source->formats().isEmpty();
-    if (paste.empty)
-        return paste;
-    if (html && source->hasHtml())
+    const bool offered = source != nullptr && !source->formats().isEmpty();
+    if (offered && html && source->hasHtml())
         if (QString markup = source->html(); markup.size() <= maxHtmlChars)
             paste.html = std::move(markup);
-    if (!paste.html) {
-        if (source->hasText())
+    if (paste.html)
+        return paste;
+    // The text is the clipboard system's; the toolkit's only where that
+    // cannot be reached at all.
+    try {
+        const std::string text = Clipboard()->GetAsText();
+        const std::size_t max = static_cast<std::size_t>(maxTextChars) * 4;
+        paste.text = QString::fromUtf8(text.data(), static_cast<qsizetype>(std::min(text.size(), max))).left(maxTextChars);
+    } catch (const std::exception&) {
+        if (offered && source->hasText())
             paste.text = source->text().left(maxTextChars);
-        else if (source->hasImage())
-            paste.image = source->imageData().value<QImage>();
     }
+    if ((!paste.text || paste.text->isEmpty()) && offered && source->hasImage())
+        paste.image = source->imageData().value<QImage>();
+    paste.empty = !offered && (!paste.text || paste.text->isEmpty());
     return paste;
 }
 
@@ -362,24 +367,15 @@ ClipboardForPaste ReadClipboardForPaste(bool html, qsizetype maxHtmlChars, qsize
 {
     ClipboardForPaste paste;
     TClipboard* clipboard = Clipboard();
-    if (dynamic_cast<X11ClipboardSystem*>(&clipboard->System()) != nullptr &&
-        QGuiApplication::platformName() != QLatin1String("xcb")) {
-        // The toolkit on no X11 at all (offscreen): its own clipboard is the
-        // only one that can hold markup and pictures.
+    auto* system = dynamic_cast<X11ClipboardSystem*>(&clipboard->System());
+    if (system == nullptr || QGuiApplication::platformName() != QLatin1String("xcb")) {
+        // Another system (the tests' memory clipboard), or the toolkit on no
+        // X11 at all (offscreen): markup and pictures only the toolkit's
+        // clipboard can hold.
         return FromToolkit(html, maxHtmlChars, maxTextChars);
     }
     try {
         ClipboardOpen open(*clipboard);
-        auto* system = dynamic_cast<X11ClipboardSystem*>(&clipboard->System());
-        if (system == nullptr) {
-            // Another system (the tests' memory clipboard): its text.
-            paste.empty = clipboard->FormatCount() == 0;
-            if (!paste.empty) {
-                const std::string text = clipboard->GetAsText();
-                paste.text = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).left(maxTextChars);
-            }
-            return paste;
-        }
         const std::vector<FormatId> offered = system->Offered();
         paste.empty = offered.empty();
         const auto offers = [&](FormatId format) {

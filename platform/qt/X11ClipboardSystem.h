@@ -58,8 +58,8 @@ public:
     bool Open(WindowHandle owner) override;
     void Close() override;
     bool Empty() override;
-    bool SetData(FormatId format, Block block) override;
-    std::optional<Block> GetData(FormatId format) override;
+    bool SetData(FormatId format, BlockPtr block) override;
+    std::optional<std::string> GetData(FormatId format) override;
     int CountFormats() override;
     FormatId EnumFormats(FormatId previous) override;
     FormatId FormatAt(int index) override;
@@ -85,8 +85,8 @@ public:
 private:
     struct Moment;
     Moment& Now();
-    std::optional<Block> ReadText();
-    std::optional<Block> ConvertFirst(const std::vector<FormatId>& targets, std::size_t limit);
+    std::optional<std::string> ReadText();
+    std::optional<std::string> ConvertFirst(const std::vector<FormatId>& targets, std::size_t limit);
     void HandOver();
 
     const X11ClipboardLimits limits_;

@@ -165,7 +165,7 @@ XcbPtr<xcb_generic_event_t> X11SelectionReader::NextEvent(Clock::time_point dead
 }
 
 std::optional<X11SelectionReader::Value> X11SelectionReader::TakeProperty(
-    xcb_window_t window, xcb_atom_t property, std::size_t limit, Block& out)
+    xcb_window_t window, xcb_atom_t property, std::size_t limit, std::string& out)
 {
     // Read in slices, so that a big value is not held twice (once as the
     // server's reply, once as the text), and no further than one unit (4

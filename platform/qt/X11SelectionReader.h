@@ -50,7 +50,7 @@ public:
     std::vector<FormatId> Targets(std::size_t max);
 
     struct Reply {
-        Block data;
+        std::string data;
         xcb_atom_t type = XCB_NONE;
         std::uint8_t format = 0;
         bool cut = false; // the owner offered more than the limit; data holds that much
@@ -79,7 +79,7 @@ private:
         std::size_t length = 0; // bytes appended
         bool cut = false;
     };
-    std::optional<Value> TakeProperty(xcb_window_t window, xcb_atom_t property, std::size_t limit, Block& out);
+    std::optional<Value> TakeProperty(xcb_window_t window, xcb_atom_t property, std::size_t limit, std::string& out);
 
     const X11ClipboardLimits limits_;
     std::unique_ptr<X11Connection> connection_;
