@@ -222,7 +222,11 @@ void X11SelectionOwner::Request(const xcb_selection_request_event_t& request)
                 c, xcb_get_property(c, 0, request.requestor, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1u << 16),
                 nullptr));
             if (pairs && pairs->format == 32 && pairs->type != XCB_NONE) {
-                const auto count = static_cast<std::size_t>(xcb_get_property_value_length(pairs.get())) / 4;
+                // A reader asking for thousands of pairs would have as many
+                // copies of the text sent; a few dozen is what readers ask.
+                constexpr std::size_t kMaxPairs = 256;
+                const auto count = std::min<std::size_t>(
+                    static_cast<std::size_t>(xcb_get_property_value_length(pairs.get())) / 4, 2 * kMaxPairs);
                 std::vector<xcb_atom_t> list(count);
                 if (count > 0)
                     std::memcpy(list.data(), xcb_get_property_value(pairs.get()), count * 4);
