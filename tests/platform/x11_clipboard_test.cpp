@@ -5,12 +5,14 @@
 #include "platform/TClipboard.h"
 #include "platform/qt/X11ClipboardSystem.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryFile>
 #include <QThread>
@@ -752,6 +754,46 @@ TEST_F(X11OwnerTest, OneRefreshAsksOnceAndTheNextAsksAfresh)
         clipboard->Close();
         Idle();
     }
+}
+
+TEST_F(X11OwnerTest, ThePasteReadsMarkupPicturesAndTextThroughTheReader)
+{
+    QImage picture(6, 4, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    const std::string html = "<b>bold</b> \xc3\xa9";
+    const struct {
+        const char* target;
+        std::string put;
+        qsizetype maxHtml;
+        std::optional<QString> html;
+        bool image;
+    } cases[] = {
+        {"text/html", html, 100, QString::fromUtf8(html.c_str()), false},
+        {"text/html", html, 5, std::nullopt, false}, // larger than the limit: not taken
+        {"image/png", FromQt(png), 100, std::nullopt, true},
+    };
+    auto previous = SetClipboard(std::make_unique<TClipboard>(std::make_unique<X11ClipboardSystem>()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        PutWithXclip(c.put, c.target);
+        Idle();
+        const ClipboardForPaste paste = ReadClipboardForPaste(true, c.maxHtml, 100);
+        EXPECT_FALSE(paste.empty);
+        EXPECT_EQ(paste.html, c.html);
+        EXPECT_FALSE(paste.text) << "no text offered";
+        EXPECT_EQ(paste.image.size(), c.image ? QSize(6, 4) : QSize(0, 0));
+        StopPeers();
+    }
+    // Text: at most as many characters as asked, from the one transfer.
+    PutWithXclip("abc\xc3\xa9" "def");
+    Idle();
+    const ClipboardForPaste paste = ReadClipboardForPaste(true, 100, 4);
+    EXPECT_EQ(paste.text, QString::fromUtf8("abc\xc3\xa9"));
+    SetClipboard(std::move(previous));
 }
 
 TEST(X11ClipboardWithoutDisplay, CannotBeOpened)
