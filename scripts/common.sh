@@ -13,11 +13,25 @@ run_packages=(
 )
 
 # What the tests add: their frameworks, a display server, the clipboard peers
-# they check against, a window manager for real frames, and the fuzzer runtime.
+# they check against, a window manager for real frames, the fuzzer runtime, and
+# the checkers of the installed files, the icons and the Debian package.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xclip xsel xdotool x11-utils openbox imagemagick
   clang libclang-rt-14-dev
+  desktop-file-utils appstream lintian dpkg-dev file librsvg2-bin
+)
+
+# What scripts/package.sh adds: the Debian package's tools (dpkg-shlibdeps
+# computes its dependencies, file finds what to give it, lintian checks the
+# result) and the Windows installer's.
+package_packages=(
+  dpkg-dev file lintian nsis
+)
+
+# What packaging/icons/make-icons.sh needs to draw the icons.
+icon_packages=(
+  librsvg2-bin imagemagick
 )
 
 missing_packages() {

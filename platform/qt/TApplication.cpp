@@ -33,6 +33,10 @@ QtToolkit::QtToolkit(int& argc, char** argv)
 {
     // The main form alone ends the program; hidden forms keep nothing alive.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The installed desktop entry is this file name plus ".desktop": desktops
+    // find the program's menu entry and icon through it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("invalid.tamsel.Tamsel"));
+
     // The program's resources, when it has them: the icon of its windows.
     if (QFile::exists(QStringLiteral(":/MAINICON"))) {
         QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));

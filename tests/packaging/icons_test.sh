@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# icons_test.sh SOURCE_DIR: the committed icon PNGs are what
+# packaging/icons/make-icons.sh makes of their sources now, pixel for pixel
+# (a drawing changed without its PNGs made again fails here).
+set -uo pipefail
+src=$1
+icons=$src/packaging/icons
+fresh=$(mktemp -d)
+trap 'rm -rf "$fresh"' EXIT
+bash "$icons/make-icons.sh" "$fresh" >/dev/null || { echo "FAIL: make-icons.sh" >&2; exit 1; }
+failures=0
+for size in 16 32 48 64 128 256; do
+  # Pixels that differ at all; the count is what compare prints.
+  differ=$(compare -metric AE "$icons/tamsel-$size.png" "$fresh/tamsel-$size.png" null: 2>&1)
+  if [[ $differ != 0 ]]; then
+    echo "FAIL: tamsel-$size.png: $differ pixels differ from what its source makes" >&2
+    failures=$((failures + 1))
+  fi
+done
+((failures == 0)) && echo "icons: all six sizes match their sources"
+exit $((failures > 0))
