@@ -1,24 +1,29 @@
-// The refresh of a big clipboard in the real main window on the real X11
-// clipboard, beside xclip's raw transfer of the same clipboard and xclip piped
-// to od (the usual way to see a clipboard's bytes), in the same run; then Set!
-// of a million codes until xclip has read them back.
+// The refresh as the user meets it, cold: each round a fresh owner (xclip,
+// with new random bytes 1..255, taking the clipboard anew), then a click on
+// Refresh in the real main window until the three views are painted; beside
+// it, on the same clipboard in the same round, xclip's raw transfer and xclip
+// piped to od (the usual way to see a clipboard's bytes). Then the memory the
+// refresh takes above the idle program, per clipboard byte; the same size
+// served by this program to `xclip -o` beside the same bytes served by an
+// xclip owner; and Set! of a million codes until xclip has read them back.
 //
-//   tests/support/with-xvfb.sh build-bench/bench/refresh_bench [MiB] [runs]
+//   tests/support/with-xvfb.sh build-bench/bench/refresh_bench [MiB] [rounds]
 //
-// xclip owns the clipboard with random bytes 1..255 (no zero, so the whole
-// text counts). Medians of the runs are printed, with the ratios and the
-// program's peak resident memory.
+// Medians of the rounds are printed, with the ratios.
 
 #include "bytecodes/bytecodes.h"
 #include "forms/AboutTamsel.h"
 #include "forms/tamsel.h"
 #include "platform/TApplication.h"
+#include "platform/TClipboard.h"
 #include "platform/qt/QtPeers.h"
+#include "platform/qt/X11Connection.h"
 #include "tests/support/timing.h"
 
+#include <QAbstractButton>
+#include <QEventLoop>
 #include <QProcess>
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +32,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -34,38 +40,81 @@ namespace {
 using tamsel::timing::Median;
 
 template <typename F>
-double TimeIt(F run)
+double Seconds(F run)
 {
     return tamsel::timing::Millis(run) / 1000.0;
 }
 
+// Runs a shell command while this program sits idle in the toolkit's event
+// loop, as it does between commands (so that it serves what it owns).
 void Shell(const std::string& command)
 {
-    if (std::system(command.c_str()) != 0) {
-        std::fprintf(stderr, "failed: %s\n", command.c_str());
-        std::exit(1);
-    }
-}
-
-// Runs a command while this process keeps handling its events, for a peer
-// that reads a clipboard this process owns.
-void ShellServing(const std::string& command)
-{
     QProcess process;
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
     process.start(QStringLiteral("sh"), {QStringLiteral("-c"), QString::fromStdString(command)});
-    while (!process.waitForFinished(1))
-        QApplication::processEvents();
-    if (process.exitCode() != 0) {
+    if (process.waitForStarted(-1) && process.state() != QProcess::NotRunning)
+        loop.exec();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         std::fprintf(stderr, "failed: %s\n", command.c_str());
         std::exit(1);
     }
 }
 
-double PeakMegabytes()
+// Kilobytes of the process: resident now, and the peak since the last reset.
+long StatusKiB(const char* field)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field, 0) == 0)
+            return std::atol(line.c_str() + std::string(field).size());
+    return 0;
+}
+void ResetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+std::string RandomBytes(std::size_t size, unsigned seed)
+{
+    std::string bytes(size, '\0');
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> byte(1, 255);
+    for (char& c : bytes)
+        c = static_cast<char>(byte(rng));
+    return bytes;
+}
+
+xcb_window_t Owner(tamsel::X11Connection& x)
+{
+    xcb_connection_t* c = x.Get();
+    tamsel::XcbPtr<xcb_get_selection_owner_reply_t> reply(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, x.Atoms().clipboard), nullptr));
+    return reply ? reply->owner : XCB_NONE;
+}
+
+// xclip owning the clipboard with the bytes of `file`; returns once the
+// server names a new owner.
+pid_t StartXclip(tamsel::X11Connection& x, const char* file)
+{
+    const xcb_window_t before = Owner(x);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        execlp("xclip", "xclip", "-quiet", "-selection", "clipboard", "-t", "UTF8_STRING", "-i", file,
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    while (Owner(x) == before || Owner(x) == XCB_NONE)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return pid;
+}
+
+void Stop(pid_t pid)
+{
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
 }
 
 } // namespace
@@ -73,81 +122,98 @@ double PeakMegabytes()
 int main(int argc, char** argv)
 {
     const long mebibytes = argc > 1 ? std::atol(argv[1]) : 16;
-    const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+    const std::size_t size = static_cast<std::size_t>(mebibytes) << 20;
 
-    // The clipboard: random bytes 1..255, owned by xclip.
     char file[] = "/tmp/tamsel-bench-XXXXXX";
     const int fd = mkstemp(file);
     if (fd < 0)
         return 1;
     close(fd);
-    std::string bytes(static_cast<std::size_t>(mebibytes) << 20, '\0');
-    std::mt19937 rng(1);
-    std::uniform_int_distribution<int> byte(1, 255);
-    for (char& c : bytes)
-        c = static_cast<char>(byte(rng));
-    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    const pid_t xclip = fork();
-    if (xclip == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
-        execlp("xclip", "xclip", "-quiet", "-selection", "clipboard", "-t", "UTF8_STRING", "-i", file,
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    Shell("for i in $(seq 100); do xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -q UTF8_STRING && exit 0; sleep 0.05; done; exit 1");
+    const auto write = [&](const std::string& bytes) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    };
 
     using namespace tamsel;
     // Random bytes pasted as text touch every script the fonts lack.
-    qputenv("QT_LOGGING_RULES", "qt.qpa.fonts.warning=false");
+    qputenv("QT_LOGGING_RULES", "qt.qpa.fonts.warning=false;qt.text.font.db.warning=false;*.warning=false");
     TApplication application(argc, argv);
-    Application->CreateForm(MainForm); // its creation runs the first refresh
+    std::unique_ptr<X11Connection> x = X11Connection::Open();
+    if (!x)
+        return 1;
+    xcb_set_selection_owner(x->Get(), XCB_NONE, x->Atoms().clipboard, XCB_CURRENT_TIME);
+    x->Sync();
+    Application->CreateForm(MainForm); // on an empty clipboard
     Application->CreateForm(AboutDlg);
     MainForm->Show();
-    QApplication::processEvents();
     QWidget* window = qt::WidgetOf(*MainForm);
+    auto* refresh = static_cast<QAbstractButton*>(qt::WidgetOf(*MainForm->BinMemoRefreshBtn));
+    Shell("true");
+    const long idleKiB = StatusKiB("VmRSS:");
 
-    std::vector<double> refresh, raw, od;
-    for (int i = 0; i < runs; ++i) {
-        refresh.push_back(TimeIt([&] {
-            RefreshClpBrdView();
+    std::vector<double> click, raw, od, above;
+    bool complete = true;
+    for (int i = 0; i < rounds; ++i) {
+        const std::string bytes = RandomBytes(size, static_cast<unsigned>(i + 1));
+        write(bytes);
+        const pid_t owner = StartXclip(*x, file);
+        Shell("true"); // idle, as before a click
+        ResetPeak();
+        click.push_back(Seconds([&] {
+            refresh->click();
             window->repaint();
-            QApplication::processEvents();
         }));
-        raw.push_back(TimeIt([] { Shell("xclip -o -selection clipboard > /dev/null"); }));
-        od.push_back(TimeIt([] { Shell("xclip -o -selection clipboard | od -An -tu1 -v > /dev/null"); }));
+        above.push_back(static_cast<double>(StatusKiB("VmHWM:") - idleKiB) * 1024.0 / static_cast<double>(size));
+        raw.push_back(Seconds([] { Shell("xclip -o -selection clipboard > /dev/null"); }));
+        od.push_back(Seconds([] { Shell("xclip -o -selection clipboard | od -An -tu1 -v > /dev/null"); }));
+        if (i + 1 == rounds) {
+            // The listing and one line break, as the platform writes it.
+            const std::size_t shown = MainForm->BinMemo->Text().size();
+            const std::size_t expected = BinToCodes(bytes).size();
+            complete = shown > expected && shown <= expected + 2;
+        }
+        Stop(owner);
     }
-    const std::size_t shown = MainForm->BinMemo->Text().size();
-    // The listing and one line break, as the platform writes it.
-    const std::size_t expected = BinToCodes(bytes).size();
-    const bool complete = shown > expected && shown <= expected + 2;
-    const double peak = PeakMegabytes();
+
+    // The same size served by this program, beside the same bytes served by
+    // xclip, each read by `xclip -o` while its owner is idle.
+    const std::string served = RandomBytes(size, 1000);
+    write(served);
+    std::vector<double> fromUs, fromXclip;
+    Clipboard()->SetAsText(served);
+    for (int i = 0; i < rounds; ++i)
+        fromUs.push_back(Seconds([] { Shell("xclip -o -selection clipboard > /dev/null"); }));
+    const pid_t owner = StartXclip(*x, file);
+    for (int i = 0; i < rounds; ++i)
+        fromXclip.push_back(Seconds([] { Shell("xclip -o -selection clipboard > /dev/null"); }));
+    Stop(owner);
 
     // Set! of a million codes, until xclip has read the bytes back.
     std::string codes;
     for (int i = 0; i < 1000000; ++i)
         codes += std::to_string(1 + i % 255) + "*";
     MainForm->BinEdit->SetText(codes);
-    std::vector<double> set;
-    for (int i = 0; i < runs; ++i) {
-        set.push_back(TimeIt([&] {
-            MainForm->StClpBrdBtnClick(nullptr);
-            ShellServing("xclip -o -selection clipboard > /dev/null");
+    auto* set = static_cast<QAbstractButton*>(qt::WidgetOf(*MainForm->StClpBrdBtn));
+    std::vector<double> setRead;
+    for (int i = 0; i < rounds; ++i)
+        setRead.push_back(Seconds([&] {
+            set->click();
+            Shell("xclip -o -selection clipboard > /dev/null");
         }));
-    }
-
-    kill(xclip, SIGTERM);
-    waitpid(xclip, nullptr, 0);
     std::remove(file);
 
-    const double r = Median(refresh), x = Median(raw), o = Median(od);
-    std::printf("clipboard: %ld MiB of random bytes 1..255, medians of %d runs\n", mebibytes, runs);
-    std::printf("  Refresh (all three views filled and painted)  %7.3f s\n", r);
-    std::printf("  xclip -o > /dev/null                           %7.3f s   Refresh / raw = %.2f\n", x, r / x);
+    const double r = Median(click), w = Median(raw), o = Median(od);
+    std::printf("clipboard: %ld MiB of random bytes 1..255, a fresh owner each round, medians of %d\n", mebibytes,
+                rounds);
+    std::printf("  Refresh, click to the three views painted     %7.3f s\n", r);
+    std::printf("  xclip -o > /dev/null (the raw transfer)        %7.3f s   Refresh / raw = %.2f\n", w, r / w);
     std::printf("  xclip -o | od -An -tu1 -v > /dev/null          %7.3f s   od / Refresh  = %.2f\n", o, o / r);
-    std::printf("  Set! of 1,000,000 codes, read back by xclip    %7.3f s\n", Median(set));
-    std::printf("  peak resident memory of the program            %7.0f MB\n", peak);
-    std::printf("  listing shown: %zu of %zu characters and a line break (%s)\n", shown, expected,
-                complete ? "complete" : "INCOMPLETE");
+    std::printf("  memory above the idle program, per byte        %7.2f\n", Median(above));
+    std::printf("  xclip -o of it served by this program          %7.3f s\n", Median(fromUs));
+    std::printf("  xclip -o of it served by xclip                 %7.3f s   ours / xclip  = %.2f\n",
+                Median(fromXclip), Median(fromUs) / Median(fromXclip));
+    std::printf("  Set! of 1,000,000 codes, read back by xclip    %7.3f s\n", Median(setRead));
+    std::printf("  listing shown: %s\n", complete ? "complete" : "INCOMPLETE");
     return complete ? 0 : 1;
 }

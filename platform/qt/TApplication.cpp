@@ -5,6 +5,7 @@
 
 #include "platform/TApplication.h"
 #include "platform/qt/X11ClipboardSystem.h"
+#include "platform/qt/X11Connection.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -26,7 +27,9 @@ TApplication::TApplication(int& argc, char** argv) : TApplication(std::make_uniq
 
 namespace qt {
 
-QtToolkit::QtToolkit(int& argc, char** argv) : app_(std::make_unique<QApplication>(argc, argv))
+// X11 also under Wayland, chosen before the toolkit starts; without a display, one line and an exit.
+QtToolkit::QtToolkit(int& argc, char** argv)
+    : app_((ChooseX11Platform(), std::make_unique<QApplication>(argc, argv)))
 {
     // The main form alone ends the program; hidden forms keep nothing alive.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -5,13 +5,14 @@
 // request itself, from data: URLs at most, and draws images through a handler
 // of its own, since the stock one falls back to reading the named file.
 // QTextEdit::paste() is not used: on an X11 clipboard without an owner it
-// crashes; the mime data is checked here first.
+// crashes; the clipboard is read through the program's own reading instead.
 
 #include "platform/qt/QtPeers.h"
 
 #include "platform/TClipboard.h"
 #include "platform/TRichEdit.h"
 #include "platform/qt/DocumentLines.h"
+#include "platform/qt/X11ClipboardSystem.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
@@ -146,40 +147,21 @@ public:
 
     void SafePaste()
     {
-        const QMimeData* source = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
-        // Only the formats are looked at here: the toolkit's own check would
-        // fetch and decode the whole text.
-        const bool offered = source != nullptr && !source->formats().isEmpty();
         const qsizetype room = std::max<qsizetype>(0, kCapacity - (document()->characterCount() - 1));
-        // Markup past a few times the capacity is not parsed at all: its text
-        // stands for it.
+        // Read through the program's own clipboard reading, bounded by its
+        // timeouts and limits; the text once per refresh, and only as much
+        // of it as fits. Markup past a few times the capacity is not parsed
+        // at all: its text stands for it.
+        const ClipboardForPaste source = ReadClipboardForPaste(acceptRichText(), 4 * kCapacity, room);
         QMimeData fitting;
-        if (offered && acceptRichText() && source->hasHtml()) {
-            if (QString html = source->html(); html.size() <= 4 * kCapacity) {
-                fitting.setHtml(html);
-            }
-        }
-        if (!fitting.hasHtml()) {
-            // The text through the program's own clipboard reading, bounded by
-            // its timeouts, not the toolkit's: that would move the whole
-            // clipboard a second time and decode all of it, several times the
-            // cost of the rest of a refresh for a big one. Only what fits is
-            // decoded. The paste reports no failure.
-            std::string bytes;
-            try {
-                bytes = Clipboard()->GetAsText();
-            } catch (const std::exception&) {
-                return;
-            }
-            if (!bytes.empty()) {
-                // A character takes at most four bytes of UTF-8.
-                bytes.resize(std::min(bytes.size(), static_cast<std::size_t>(room) * 4));
-                fitting.setText(ToQString(bytes).left(room));
-            } else if (offered && source->hasImage()) {
-                fitting.setImageData(source->imageData());
-            } else {
-                return;
-            }
+        if (source.html) {
+            fitting.setHtml(*source.html);
+        } else if (source.text && !source.text->isEmpty()) {
+            fitting.setText(*source.text);
+        } else if (!source.image.isNull()) {
+            fitting.setImageData(source.image);
+        } else {
+            return;
         }
         if (!canInsertFromMimeData(&fitting)) {
             return;

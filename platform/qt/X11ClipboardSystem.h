@@ -1,36 +1,38 @@
 #pragma once
-// The X11 CLIPBOARD selection as a ClipboardSystem.
+// The X11 CLIPBOARD selection as a ClipboardSystem: reads through this
+// program's reader (X11SelectionReader), writes through its owner
+// (X11SelectionOwner); the toolkit's clipboard is not used (but by the
+// rich-text paste when the toolkit runs on no X11 at all, offscreen).
 //
-// Reading goes through an xcb connection of its own, byte for byte: the
-// format identifiers are the atoms of the owner's TARGETS answer in its
-// order, and the text is the owner's UTF8_STRING (else its STRING) exactly as
-// delivered, INCR transfers included. While waiting, the toolkit's non-input
-// events are processed, so that a clipboard owned by this very process keeps
-// answering.
+// Reading: the format identifiers are the atoms of the owner's TARGETS
+// answer in its order; the text is the owner's UTF8_STRING (else its STRING)
+// exactly as delivered. A read takes in at most `maxData` (256 MiB): a bigger
+// text, or a transfer that never ends, throws ClipboardTooLarge; at most
+// `maxFormats` (262,144) identifiers are taken from a TARGETS answer, and an
+// answer that is no list of atoms counts as no formats.
 //
-// An owner is not trusted to behave:
-// - one that makes no progress for `patience` (2 s) makes the call throw
-//   ClipboardBusy, and so does one that dies in the middle of a transfer (at
-//   once, when the server reports it) or that keeps a transfer going for
-//   longer than `maxTransfer` (30 s);
-// - a read takes in at most `maxData` (256 MiB): a bigger text, or a
-//   transfer that never ends, throws ClipboardTooLarge. While it reads, it
-//   holds up to about twice the text (when the owner does not say the size
-//   beforehand, the text grows as it comes);
-// - at most `maxFormats` (262,144) identifiers are taken from a TARGETS
-//   answer; the rest are not listed. An answer that is not a list of atoms
-//   (another type, or a format other than 32) counts as no formats.
+// Nothing read is kept from one refresh to the next: what is learnt (the
+// TARGETS answer, the text) is kept only until the program next waits for
+// input in the toolkit's event loop, or the server reports a change of owner,
+// or this program writes; so the steps of one refresh (the listing, the
+// format count and identifiers, the rich-text paste) ask the owner for
+// TARGETS once and move the text once, and the next refresh asks afresh.
+// GetData hands the text over itself, not a copy; a short head of it is kept
+// for the paste. Without a toolkit event loop nothing is kept past a Close.
 //
-// The TARGETS answer is kept from one open to the next for as long as the
-// server has reported no change of the selection's owner (XFixes), so that
-// listing many formats one open at a time asks the owner once.
-//
-// Writing goes through the toolkit's clipboard, which then serves the bytes
-// unchanged and hands them to a clipboard manager at exit.
+// Writing: Empty and SetData take the selection for this program's owner,
+// which serves the bytes unchanged. When the system is destroyed (at the end
+// of the program) while this program still owns the clipboard, the text is
+// handed to a clipboard manager where one runs, and else to a small process
+// of its own that serves it until another program takes the clipboard.
 
 #include "platform/ClipboardSystem.h"
+#include "platform/qt/X11Connection.h"
+#include "platform/qt/X11SelectionReader.h"
 
-#include <chrono>
+#include <QImage>
+#include <QString>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -38,18 +40,11 @@
 #include <string>
 #include <vector>
 
+class QObject;
+
 namespace tamsel {
 
-struct X11ClipboardLimits {
-    // How long an owner may go without answering.
-    std::chrono::milliseconds patience{2000};
-    // How long one transfer may take, however steadily the owner answers.
-    std::chrono::milliseconds maxTransfer{30000};
-    // The most bytes one read takes in.
-    std::size_t maxData = std::size_t{256} << 20;
-    // The most format identifiers listed.
-    std::size_t maxFormats = std::size_t{1} << 18;
-};
+class X11SelectionOwner;
 
 class X11ClipboardSystem : public ClipboardSystem {
 public:
@@ -69,33 +64,50 @@ public:
     FormatId EnumFormats(FormatId previous) override;
     FormatId FormatAt(int index) override;
 
+    // For the rich-text paste, while open. The first `max` bytes of the
+    // text (UTF8_STRING, else STRING) as the owner gives it, zero bytes and
+    // all; nothing when there is none.
+    std::optional<std::string> TextHead(std::size_t max);
+    // The owner's data as `target`; nothing when it refuses or offers more
+    // than `limit` bytes.
+    std::optional<std::string> Read(FormatId target, std::size_t limit);
+    // The formats offered, as listed.
+    const std::vector<FormatId>& Offered();
+    FormatId Atom(std::string_view name);
+
+    // Drops what this refresh has learnt.
+    void Forget();
+    // Whether this program's owner holds the clipboard, by the events seen.
+    bool Owning() const;
+    // The incremental transfers it has under way.
+    std::size_t Transfers() const;
+
 private:
-    class Connection;
-    std::unique_ptr<Connection> connection_;
-
-    struct Pending;
-    std::unique_ptr<Pending> pending_;
-
-    // The owner's formats, asked when first needed and then kept while the
-    // connection reports no change of owner (within one open, kept in any
-    // case); and where the enumeration stands in them.
-    struct KnownFormats {
-        std::vector<FormatId> list;
-        std::uint64_t changes; // the connection's count of owner changes when asked
-        // The text, once read, kept with the formats up to kKeptText bytes:
-        // a refresh reads it twice (for the listing and for the rich view).
-        std::optional<std::optional<std::string>> text;
-    };
-    static constexpr std::size_t kKeptText = std::size_t{32} << 20;
-    const std::vector<FormatId>& Formats();
-    void ForgetFormatsIfChanged();
-    std::optional<std::string> ConvertFirst(const std::vector<FormatId>& targets);
-    std::optional<KnownFormats> formats_;
-    std::size_t cursor_ = 0;
+    struct Moment;
+    Moment& Now();
+    std::optional<std::string> ReadText();
+    std::optional<std::string> ConvertFirst(const std::vector<FormatId>& targets, std::size_t limit);
+    void HandOver();
 
     const X11ClipboardLimits limits_;
-
+    X11SelectionReader reader_;
+    std::unique_ptr<X11SelectionOwner> owner_;
+    std::unique_ptr<Moment> moment_;
+    std::unique_ptr<QObject> idleWatch_; // set when the toolkit's loop tells us it goes idle
     bool open_ = false;
+    bool emptied_ = false;
+    bool published_ = false;
 };
+
+// What the rich-text paste takes from the clipboard, read through the
+// program's own clipboard reading with its timeouts and limits. A failure
+// gives nothing: the paste reports none.
+struct ClipboardForPaste {
+    bool empty = true;            // no formats at all
+    std::optional<QString> html;  // asked for, offered, and at most the limit
+    std::optional<QString> text;  // when offered and there is no html: at most `maxTextChars`
+    QImage image;                 // when there is neither
+};
+ClipboardForPaste ReadClipboardForPaste(bool html, qsizetype maxHtmlChars, qsizetype maxTextChars);
 
 } // namespace tamsel

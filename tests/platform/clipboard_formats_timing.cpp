@@ -55,6 +55,12 @@ std::unique_ptr<tamsel::TClipboard> FreshClipboard()
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    // The process-wide clipboard on the X11 system, given up while the
+    // display is still there (it may hand its text on).
+    tamsel::SetClipboard(std::make_unique<tamsel::TClipboard>(std::make_unique<tamsel::X11ClipboardSystem>()));
+    struct Release {
+        ~Release() { tamsel::SetClipboard(nullptr); }
+    } release;
     if (argc == 2 && std::strcmp(argv[1], "--read") == 0) {
         const long before = PeakKiB();
         std::string text;

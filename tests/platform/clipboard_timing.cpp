@@ -5,6 +5,7 @@
 #include "tests/support/timing.h"
 #include "platform/TClipboard.h"
 #include "platform/qt/X11ClipboardSystem.h"
+#include "platform/qt/X11Connection.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,12 @@ std::string Run(const QString& program, const QStringList& args, bool keep)
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    // The process-wide clipboard on the X11 system, given up while the
+    // display is still there (it may hand its text on).
+    tamsel::SetClipboard(std::make_unique<tamsel::TClipboard>(std::make_unique<tamsel::X11ClipboardSystem>()));
+    struct Release {
+        ~Release() { tamsel::SetClipboard(nullptr); }
+    } release;
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     std::string text(16u << 20, '\0');
     for (std::size_t i = 0; i < text.size(); ++i)
@@ -61,13 +69,23 @@ int main(int argc, char** argv)
     tamsel::TClipboard* clipboard = tamsel::Clipboard();
     const QStringList xclipOut = {"-o", "-selection", "clipboard"};
 
-    // Read: the text served by xclip.
+    // Read: the text served by xclip, once it owns the clipboard (not an
+    // owner still there from before).
+    const std::unique_ptr<tamsel::X11Connection> x = tamsel::X11Connection::Open();
+    if (!x)
+        return 1;
+    const auto currentOwner = [&] {
+        tamsel::XcbPtr<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(
+            x->Get(), xcb_get_selection_owner(x->Get(), x->Atoms().clipboard), nullptr));
+        return reply ? reply->owner : xcb_window_t{XCB_NONE};
+    };
+    const xcb_window_t before = currentOwner();
     QProcess owner;
     owner.start("xclip", {"-quiet", "-selection", "clipboard", "-t", "UTF8_STRING", "-i"});
     owner.waitForStarted();
     owner.write(text.data(), static_cast<qint64>(text.size()));
     owner.closeWriteChannel();
-    RunUntil([&] { return clipboard->FormatCount() > 0; });
+    RunUntil([&] { return currentOwner() != before && currentOwner() != XCB_NONE; });
 
     if (Run("xclip", xclipOut, true) != text)
         std::fprintf(stderr, "xclip -o: wrong bytes\n");

@@ -5,10 +5,14 @@
 #include "platform/TClipboard.h"
 #include "platform/qt/X11ClipboardSystem.h"
 
+#include <QBuffer>
 #include <QClipboard>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryFile>
 #include <QThread>
@@ -120,6 +124,13 @@ bool RunUntil(Done done, int ms = 20000)
         QThread::msleep(1);
     }
     return true;
+}
+
+// Lets the event loop go idle once, as it does between two commands.
+void Idle()
+{
+    QTimer::singleShot(0, [] {});
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // Runs `change` and waits until the server's selection owner is as `wanted`
@@ -436,17 +447,21 @@ TEST_F(X11ClipboardTest, FormatsBeyondTheLimitAreNotListed)
 
 TEST_F(X11ClipboardTest, KeptFormatsFollowEveryChangeOfOwner)
 {
-    // One system throughout: what it keeps from one open to the next must
-    // not outlive the owner it came from.
+    // One system throughout: what it learns in one command must not outlive
+    // the command (the loop goes idle between two), nor the owner it came
+    // from. The changes of owner here are made between commands.
     PutWithXclip("one");
     EXPECT_EQ(ListedFormats(), TargetsByXclip());
     EXPECT_EQ(clipboard->GetAsText(), "one");
-    EXPECT_EQ(clipboard->GetAsText(), "one"); // the kept text
+    EXPECT_EQ(clipboard->GetAsText(), "one"); // within the same command
     PutWithXclip("two");
+    Idle();
     EXPECT_EQ(clipboard->GetAsText(), "two");
     StopPeers();
+    Idle();
     EXPECT_EQ(clipboard->FormatCount(), 0);
     PutWithXclip("\x89PNG", "image/png");
+    Idle();
     EXPECT_EQ(ListedFormats(), TargetsByXclip());
     EXPECT_EQ(clipboard->GetAsText(), "");
     clipboard->SetAsText("mine");
@@ -455,6 +470,7 @@ TEST_F(X11ClipboardTest, KeptFormatsFollowEveryChangeOfOwner)
     clipboard->SetAsText("");
     EXPECT_EQ(clipboard->GetAsText(), "");
     StartOwner(TAMSEL_SCRIPTED_OWNER, {"--targets", "5"});
+    Idle();
     EXPECT_TRUE(ListedFormats() == ScriptedTargets(display, 5));
 }
 
@@ -512,6 +528,272 @@ TEST_F(X11ClipboardTest, OwnerThatDoesNotAnswerFailsInTwoSecondsWithoutSpinningA
     // the next event from the server).
     ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", "60", "60"}), 0);
     EXPECT_TRUE(RunUntil([&] { return input.clicks > 0; }, 5000));
+}
+
+// The text targets this program serves, and all it lists.
+const QStringList kTextTargets = {"UTF8_STRING", "STRING", "TEXT", "text/plain", "text/plain;charset=utf-8"};
+
+// Processes on this display that keep a text of ours after its program ended.
+int Keepers()
+{
+    const QByteArray display = "DISPLAY=" + qgetenv("DISPLAY");
+    int count = 0;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile cmdline("/proc/" + pid + "/cmdline");
+        QFile environ("/proc/" + pid + "/environ");
+        if (!cmdline.open(QIODevice::ReadOnly) || !environ.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray name = cmdline.readAll().split('\0').value(0);
+        if (name == "tamsel-clipboard-keeper" && environ.readAll().split('\0').contains(display))
+            ++count;
+    }
+    return count;
+}
+
+class X11OwnerTest : public X11ClipboardTest {
+protected:
+    X11ClipboardSystem& System() { return static_cast<X11ClipboardSystem&>(clipboard->System()); }
+
+    // Starts a peer and gathers what it prints while the test goes on.
+    struct Peer {
+        std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+        QByteArray output;
+        bool Done() const { return process->state() == QProcess::NotRunning; }
+    };
+    static std::unique_ptr<Peer> Start(const QString& program, const QStringList& args)
+    {
+        auto peer = std::make_unique<Peer>();
+        QProcess* p = peer->process.get();
+        QByteArray* output = &peer->output;
+        QObject::connect(p, &QProcess::readyReadStandardOutput, [p, output] { *output += p->readAllStandardOutput(); });
+        p->setStandardErrorFile(QProcess::nullDevice());
+        p->start(program, args);
+        EXPECT_TRUE(p->waitForStarted()) << program.toStdString();
+        p->closeWriteChannel();
+        return peer;
+    }
+
+    // Every text target read by xclip, and the default one by xsel.
+    void ExpectServedEverywhere(const std::string& expected)
+    {
+        for (const QString& target : kTextTargets)
+            EXPECT_EQ(Read("xclip", {"-o", "-selection", "clipboard", "-t", target}), expected) << target.toStdString();
+        EXPECT_EQ(Read("xsel", {"-b", "-o"}), expected);
+    }
+
+    std::vector<FormatId> Served()
+    {
+        std::vector<FormatId> atoms = {display.Atom("TARGETS"), display.Atom("TIMESTAMP"), display.Atom("MULTIPLE")};
+        for (const QString& target : kTextTargets)
+            atoms.push_back(display.Atom(target.toStdString()));
+        return atoms;
+    }
+};
+
+TEST_F(X11OwnerTest, EveryOfferedTextTargetGivesTheStoredBytesUpToTheFirstZero)
+{
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all += static_cast<char>(b);
+    const struct {
+        std::string set;
+        std::string read;
+    } cases[] = {
+        {"\x48\xc8\x41\x01\xff\x0d\x0a\x80", "\x48\xc8\x41\x01\xff\x0d\x0a\x80"}, // 72 200 65 1 255 13 10 128
+        {Bytes(1, 255), Bytes(1, 255)},
+        {Bytes(1, 255) + all, Bytes(1, 255)}, // every value, a zero among them
+        {all, ""},
+        {"A\0B"s, "A"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set.size());
+        clipboard->SetAsText(c.set);
+        EXPECT_EQ(TargetsByXclip(), Served());
+        ExpectServedEverywhere(c.read);
+        EXPECT_EQ(clipboard->GetAsText(), c.read) << "read back by this process, which serves it";
+        EXPECT_EQ(ListedFormats(), Served());
+    }
+    // TIMESTAMP: the server time it took the clipboard at, an INTEGER.
+    const std::string stamp = Read("xclip", {"-o", "-selection", "clipboard", "-t", "TIMESTAMP"});
+    EXPECT_FALSE(stamp.empty());
+    EXPECT_NE(stamp, "0");
+    // Emptied and nothing stored: owned, with no text to give.
+    clipboard->Open();
+    System().Empty();
+    clipboard->Close();
+    EXPECT_TRUE(System().Owning());
+    const std::vector<FormatId> served = Served();
+    const std::vector<FormatId> bare(served.begin(), served.begin() + 3);
+    EXPECT_EQ(TargetsByXclip(), bare);
+    EXPECT_EQ(clipboard->GetAsText(), "");
+}
+
+TEST_F(X11OwnerTest, SixtyFourMebibytesGoByIncrToAPeerAndToThisProcess)
+{
+    const std::string big = Pattern(64u << 20);
+    clipboard->SetAsText(big);
+    EXPECT_TRUE(Read("xclip", {"-o", "-selection", "clipboard"}) == big);
+    Idle();
+    EXPECT_TRUE(clipboard->GetAsText() == big);
+    EXPECT_EQ(System().Transfers(), 0u);
+}
+
+TEST_F(X11OwnerTest, TwentyReadersAtOnceEachGetTheWholeText)
+{
+    X11ClipboardLimits limits;
+    limits.maxPiece = 64 * 1024; // many pieces each, interleaved
+    clipboard = std::make_unique<TClipboard>(std::make_unique<X11ClipboardSystem>(limits));
+    const std::string text = Pattern((1u << 20) + 17);
+    clipboard->SetAsText(text);
+    std::vector<std::unique_ptr<Peer>> readers;
+    for (int i = 0; i < 20; ++i)
+        readers.push_back(Start(i % 2 ? "xsel" : "xclip",
+                                i % 2 ? QStringList{"-b", "-o"} : QStringList{"-o", "-selection", "clipboard"}));
+    EXPECT_TRUE(RunUntil([&] {
+        return std::all_of(readers.begin(), readers.end(), [](const auto& r) { return r->Done(); });
+    }));
+    for (auto& reader : readers) {
+        reader->output += reader->process->readAllStandardOutput();
+        EXPECT_TRUE(FromQt(reader->output) == text) << reader->output.size() << " bytes";
+    }
+    EXPECT_EQ(System().Transfers(), 0u);
+}
+
+TEST_F(X11OwnerTest, AReaderThatStallsOrIsKilledIsDroppedAndHoldsUpNoOne)
+{
+    X11ClipboardLimits limits;
+    limits.maxPiece = 64 * 1024;
+    limits.readerPatience = std::chrono::milliseconds(800);
+    clipboard = std::make_unique<TClipboard>(std::make_unique<X11ClipboardSystem>(limits));
+    const std::string text = Pattern(1u << 20);
+    clipboard->SetAsText(text);
+
+    auto stalled = Start(TAMSEL_STALLING_READER, {"UTF8_STRING", "2"});
+    auto killed = Start(TAMSEL_STALLING_READER, {"UTF8_STRING", "3"});
+    ASSERT_TRUE(RunUntil([&] { return stalled->output.contains("stalled") && killed->output.contains("stalled"); }, 5000));
+    EXPECT_EQ(System().Transfers(), 2u);
+    const auto start = std::chrono::steady_clock::now();
+    killed->process->kill();
+    EXPECT_TRUE(RunUntil([&] { return System().Transfers() == 1; }, 400)) << "a reader that died is dropped at once";
+
+    // Meanwhile another reader is served in full.
+    EXPECT_TRUE(Read("xclip", {"-o", "-selection", "clipboard"}) == text);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(700));
+    EXPECT_EQ(System().Transfers(), 1u);
+
+    // The one that stalls is dropped after its time, while still running.
+    EXPECT_TRUE(RunUntil([&] { return System().Transfers() == 0; }, 3000));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    EXPECT_FALSE(stalled->Done());
+    stalled->process->kill();
+    stalled->process->waitForFinished();
+    killed->process->waitForFinished();
+    EXPECT_TRUE(Read("xclip", {"-o", "-selection", "clipboard"}) == text);
+}
+
+TEST_F(X11OwnerTest, AnotherOwnerEndsTheServing)
+{
+    clipboard->SetAsText("mine");
+    EXPECT_TRUE(System().Owning());
+    PutWithXclip("theirs");
+    EXPECT_TRUE(RunUntil([&] { return !System().Owning(); }, 3000));
+    EXPECT_EQ(clipboard->GetAsText(), "theirs");
+    EXPECT_EQ(Read("xclip", {"-o", "-selection", "clipboard"}), "theirs");
+    // Destroyed without owning: nothing is left to keep it.
+    clipboard.reset();
+    EXPECT_EQ(Keepers(), 0);
+    EXPECT_EQ(Read("xclip", {"-o", "-selection", "clipboard"}), "theirs");
+}
+
+TEST_F(X11OwnerTest, TheTextOutlivesTheSystemUntilAnotherOwnerTakesIt)
+{
+    const std::string bytes = "\x48\xc8\x41\x01\xff\x0d\x0a\x80";
+    clipboard->SetAsText(bytes);
+    clipboard.reset(); // as at the end of the program
+    EXPECT_EQ(Keepers(), 1);
+    EXPECT_EQ(TargetsByXclip(), Served());
+    ExpectServedEverywhere(bytes);
+
+    PutWithXclip("next");
+    EXPECT_TRUE(RunUntil([] { return Keepers() == 0; }, 3000)) << "the keeper still runs";
+    EXPECT_EQ(Read("xclip", {"-o", "-selection", "clipboard"}), "next");
+}
+
+TEST_F(X11OwnerTest, TheTextGoesToAClipboardManagerWhereOneRuns)
+{
+    auto manager = Start(TAMSEL_CLIPBOARD_MANAGER, {"--also", "image/png"});
+    ASSERT_TRUE(RunUntil([&] { return manager->output.contains("ready"); }, 5000));
+    const std::string bytes = "\x48\xc8\x41\x01\xff\x0d\x0a\x80";
+    clipboard->SetAsText(bytes);
+    clipboard.reset();
+    EXPECT_TRUE(RunUntil([&] { return manager->output.contains("done"); }, 5000));
+    // Asked for in one MULTIPLE request: the text targets given, the one
+    // not offered refused.
+    for (const QString& target : kTextTargets)
+        EXPECT_TRUE(manager->output.contains(("saved " + target + " 8\n").toUtf8())) << manager->output.toStdString();
+    EXPECT_TRUE(manager->output.contains("refused image/png\n")) << manager->output.toStdString();
+    EXPECT_EQ(Keepers(), 0);
+    ExpectServedEverywhere(bytes);
+    manager->process->kill();
+    manager->process->waitForFinished();
+}
+
+TEST_F(X11OwnerTest, OneRefreshAsksOnceAndTheNextAsksAfresh)
+{
+    // The scripted owner answers "reply N" to its N-th request: new content
+    // each time, without taking the clipboard again.
+    StartOwner(TAMSEL_SCRIPTED_OWNER, {});
+    for (int refresh = 0; refresh < 2; ++refresh) {
+        const std::string reply = "reply " + std::to_string(2 * refresh + 2); // after its TARGETS
+        EXPECT_EQ(clipboard->GetAsText(), reply);
+        EXPECT_EQ(clipboard->FormatCount(), 2);
+        EXPECT_EQ(clipboard->Formats(1), display.Atom("UTF8_STRING"));
+        clipboard->Open();
+        EXPECT_EQ(System().TextHead(100), reply) << "the paste shares the transfer";
+        clipboard->Close();
+        Idle();
+    }
+}
+
+TEST_F(X11OwnerTest, ThePasteReadsMarkupPicturesAndTextThroughTheReader)
+{
+    QImage picture(6, 4, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    const std::string html = "<b>bold</b> \xc3\xa9";
+    const struct {
+        const char* target;
+        std::string put;
+        qsizetype maxHtml;
+        std::optional<QString> html;
+        bool image;
+    } cases[] = {
+        {"text/html", html, 100, QString::fromUtf8(html.c_str()), false},
+        {"text/html", html, 5, std::nullopt, false}, // larger than the limit: not taken
+        {"image/png", FromQt(png), 100, std::nullopt, true},
+    };
+    auto previous = SetClipboard(std::make_unique<TClipboard>(std::make_unique<X11ClipboardSystem>()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        PutWithXclip(c.put, c.target);
+        Idle();
+        const ClipboardForPaste paste = ReadClipboardForPaste(true, c.maxHtml, 100);
+        EXPECT_FALSE(paste.empty);
+        EXPECT_EQ(paste.html, c.html);
+        EXPECT_FALSE(paste.text) << "no text offered";
+        EXPECT_EQ(paste.image.size(), c.image ? QSize(6, 4) : QSize(0, 0));
+        StopPeers();
+    }
+    // Text: at most as many characters as asked, from the one transfer.
+    PutWithXclip("abc\xc3\xa9" "def");
+    Idle();
+    const ClipboardForPaste paste = ReadClipboardForPaste(true, 100, 4);
+    EXPECT_EQ(paste.text, QString::fromUtf8("abc\xc3\xa9"));
+    SetClipboard(std::move(previous));
 }
 
 TEST(X11ClipboardWithoutDisplay, CannotBeOpened)
