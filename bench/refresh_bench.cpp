@@ -155,8 +155,11 @@ int main(int argc, char** argv)
     std::vector<double> click, raw, od, above;
     bool complete = true;
     for (int i = 0; i < rounds; ++i) {
-        const std::string bytes = RandomBytes(size, static_cast<unsigned>(i + 1));
-        write(bytes);
+        {
+            // Gone before the click: the program's memory is what is measured.
+            const std::string bytes = RandomBytes(size, static_cast<unsigned>(i + 1));
+            write(bytes);
+        }
         const pid_t owner = StartXclip(*x, file);
         Shell("true"); // idle, as before a click
         ResetPeak();
@@ -170,7 +173,7 @@ int main(int argc, char** argv)
         if (i + 1 == rounds) {
             // The listing and one line break, as the platform writes it.
             const std::size_t shown = MainForm->BinMemo->Text().size();
-            const std::size_t expected = BinToCodes(bytes).size();
+            const std::size_t expected = BinToCodes(RandomBytes(size, static_cast<unsigned>(i + 1))).size();
             complete = shown > expected && shown <= expected + 2;
         }
         Stop(owner);

@@ -289,14 +289,15 @@ std::optional<X11SelectionReader::Reply> X11SelectionReader::Convert(xcb_atom_t 
 
     // INCR: the owner puts one piece after another, each once the previous
     // one was taken, and ends with an empty one. Type and format are those
-    // of the pieces. The value is the owner's idea of the size: room made
-    // for it at once spares growing (and copying) the text step by step, and
-    // costs no memory that is not written.
+    // of the pieces. The value is the owner's idea of the size, which many
+    // owners leave out. Room is made at once, for that size or else for the
+    // most a read takes: growing the text step by step would copy it and
+    // hold it twice, while room never written costs no memory.
     std::uint32_t size = 0;
     if (value->format == 32 && reply.data.size() >= sizeof(size))
         std::memcpy(&size, reply.data.data(), sizeof(size));
     reply.data.clear();
-    reply.data.reserve(std::min<std::size_t>(size, limit));
+    reply.data.reserve(size > 0 ? std::min<std::size_t>(size, limit) : limit);
     for (;;) {
         deadline = stallDeadline();
         for (;;) {

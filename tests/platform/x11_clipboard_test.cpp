@@ -189,7 +189,13 @@ protected:
         ASSERT_TRUE(peer->waitForStarted()) << program.toStdString();
         if (!input.empty())
             peer->write(ToQt(input));
-        ASSERT_TRUE(ChangeOwner([&] { peer->closeWriteChannel(); }, [&] { return display.Owner() != XCB_NONE; }))
+        // A new owner, not the one before it (which may be this process).
+        const xcb_window_t before = display.Owner();
+        ASSERT_TRUE(ChangeOwner([&] { peer->closeWriteChannel(); },
+                                [&] {
+                                    const xcb_window_t now = display.Owner();
+                                    return now != XCB_NONE && now != before;
+                                }))
             << program.toStdString();
     }
 
