@@ -20,6 +20,13 @@ test_packages=(
   clang libclang-rt-14-dev
 )
 
+# What the Windows build adds: the MinGW-w64 cross compiler (posix threads),
+# and Wine with its own display server and peers for the tests under it.
+windows_packages=(
+  cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  wine64 xvfb xauth xclip xdotool x11-utils openbox imagemagick googletest
+)
+
 missing_packages() {
   local p
   for p in "$@"; do
