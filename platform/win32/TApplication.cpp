@@ -9,14 +9,19 @@
 #include "platform/TApplication.h"
 #include "platform/win32/Win32ClipboardSystem.h"
 
+#include <commctrl.h>
+
 #include <cmath>
 #include <string>
 
 namespace tamsel::win32 {
 
+class Win32Toolkit;
+
 namespace {
 
 bool busy = false;
+Win32Toolkit* toolkit = nullptr;
 
 LRESULT CALLBACK ApplicationProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -97,6 +102,8 @@ public:
     {
         if (window_ != nullptr)
             DestroyWindow(window_);
+        if (toolkit == this)
+            toolkit = nullptr;
     }
 
     HWND Window() const { return window_; }
@@ -252,8 +259,13 @@ private:
     bool quit_ = false;
 };
 
-namespace {
-Win32Toolkit* toolkit = nullptr;
+std::unique_ptr<Toolkit> MakeWin32Toolkit()
+{
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+    auto made = std::make_unique<Win32Toolkit>();
+    toolkit = made.get();
+    return made;
 }
 
 Win32Toolkit* TheToolkit()

@@ -21,6 +21,7 @@ public:
 
     HWND Window() const override { return nullptr; }
     ControlPeer& Peer() override { return *this; }
+    TRect Bounds() const override { return bounds_; }
 
     void SetBounds(const TRect& pixels) override
     {

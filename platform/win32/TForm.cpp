@@ -269,16 +269,6 @@ LRESULT Win32FormPeer::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
         EndPaint(hwnd_, &ps);
         return 0;
     }
-    case WM_CTLCOLORSTATIC:
-        for (Win32Control* control : controls_) {
-            if (control->IsLabel() && control->Window() == reinterpret_cast<HWND>(lParam)) {
-                HDC dc = reinterpret_cast<HDC>(wParam);
-                SetBkMode(dc, TRANSPARENT);
-                SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-                return reinterpret_cast<LRESULT>(background_);
-            }
-        }
-        break;
     case DM_GETDEFID:
         // No default push button for the dialog manager: Enter comes as IDOK
         // and the form decides.

@@ -39,13 +39,16 @@ public:
     virtual bool Command(WORD /*notification*/) { return false; }
     // Windowless controls draw on the form's client area.
     virtual void PaintOnForm(HDC) {}
-    // The control takes a label's background.
+    // A caption drawn on the form (windowless).
     virtual bool IsLabel() const { return false; }
     // A push button: Enter while it has the focus presses it.
     virtual bool PressIfButton() { return false; }
     // The font the form gives to controls with none of their own.
     virtual void FormFontChanged(HFONT) {}
     virtual ControlPeer& Peer() = 0;
+    // In the form's client area.
+    virtual TRect Bounds() const = 0;
+    virtual HFONT FontHandle() const { return Window() != nullptr ? reinterpret_cast<HFONT>(SendMessageA(Window(), WM_GETFONT, 0, 0)) : nullptr; }
 };
 
 // The common part of a control peer with a window of its own.
@@ -65,6 +68,7 @@ public:
     void SetFocus() override;
     bool Focused() const override;
     void FormFontChanged(HFONT font) override;
+    TRect Bounds() const override { return bounds_; }
 
 protected:
     // Puts `next` in place of the present window (same bounds, font, tab
@@ -133,6 +137,8 @@ private:
 // stands on the taskbar from the first form shown on), and the busy state.
 class Win32Toolkit;
 Win32Toolkit* TheToolkit();
+// The toolkit of the application object; one at a time.
+std::unique_ptr<Toolkit> MakeWin32Toolkit();
 HWND ApplicationWindow();
 void ShowApplicationOnTaskbar();
 bool ProgramBusy();

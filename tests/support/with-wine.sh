@@ -43,6 +43,11 @@ mkdir -p "$(dirname "$WINEPREFIX")"
     rm -rf "$WINEPREFIX"
     WINEDLLOVERRIDES="mscoree,mshtml=" "$wine" wineboot -i >/dev/null 2>&1
     wineserver -w
+    # Wine's own faces (MS Sans Serif, Tahoma, Marlett for the caption
+    # buttons) are found only in the prefix's font folder.
+    if [[ -d /usr/share/wine/fonts ]]; then
+      ln -sf /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+    fi
     touch "$WINEPREFIX/.tamsel-ready"
   fi
 ) 9>"$WINEPREFIX.lock"
