@@ -13,7 +13,7 @@
 #include "forms/AboutTamsel.h"
 #include "forms/tamsel.h"
 #include "platform/TApplication.h"
-#include "platform/qt/QtImpl.h"
+#include "platform/qt/QtPeers.h"
 #include "tests/support/timing.h"
 
 #include <QProcess>
@@ -105,7 +105,7 @@ int main(int argc, char** argv)
     Application->CreateForm(AboutDlg);
     MainForm->Show();
     QApplication::processEvents();
-    QWidget* window = MainForm->GetImpl().widget;
+    QWidget* window = qt::WidgetOf(*MainForm);
 
     std::vector<double> refresh, raw, od;
     for (int i = 0; i < runs; ++i) {

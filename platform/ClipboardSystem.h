@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -20,11 +21,31 @@ using FormatId = std::uint32_t;
 // The application's own window, which owns the clipboard while it is open.
 using WindowHandle = std::uintptr_t;
 
-// The 8-bit text format. Its data ends at its first zero byte.
-inline constexpr FormatId CF_TEXT = 1;
+// The 8-bit text format (the classic CF_TEXT). Its data ends at its first
+// zero byte.
+inline constexpr FormatId kTextFormat = 1;
 
-// A memory block handed to or taken from the clipboard.
-using Block = std::string;
+// A memory block made by the system for data to hand to the clipboard. It
+// stays writable while it is held; handed over, it is the clipboard's.
+class Block {
+public:
+    virtual ~Block() = default;
+    virtual char* Data() = 0;
+    virtual std::size_t Size() const = 0;
+};
+using BlockPtr = std::unique_ptr<Block>;
+
+// A block from the free store, for systems that keep data in the process.
+class HeapBlock final : public Block {
+public:
+    explicit HeapBlock(std::size_t size) : bytes_(size, '\0') {}
+    char* Data() override { return bytes_.data(); }
+    std::size_t Size() const override { return bytes_.size(); }
+    std::string& Bytes() { return bytes_; }
+
+private:
+    std::string bytes_;
+};
 
 // Thrown by a system when the program holding the clipboard does not let it be
 // reached (for instance it never answers a request). TClipboard reports it as
@@ -55,24 +76,26 @@ public:
     // Drops every format. The answer is the system's; callers may ignore it.
     virtual bool Empty() = 0;
 
-    // A block of exactly `size` bytes, or nothing when it cannot be had.
-    // By default from the free store.
-    virtual std::optional<Block> Alloc(std::size_t size)
+    // A block of exactly `size` bytes, or null when it cannot be had. By
+    // default a HeapBlock.
+    virtual BlockPtr Alloc(std::size_t size)
     {
         try {
-            return Block(size, '\0');
+            return std::make_unique<HeapBlock>(size);
         } catch (const std::bad_alloc&) {
-            return std::nullopt;
+            return nullptr;
         } catch (const std::length_error&) {
-            return std::nullopt;
+            return nullptr;
         }
     }
 
-    // Hands `block` over as `format`; from then on it is the clipboard's.
-    virtual bool SetData(FormatId format, Block block) = 0;
+    // Hands `block` (one of this system's own) over as `format`; from then on
+    // it is the clipboard's. The answer is the system's.
+    virtual bool SetData(FormatId format, BlockPtr block) = 0;
 
-    // The data of `format`, or nothing when the clipboard does not hold it.
-    virtual std::optional<Block> GetData(FormatId format) = 0;
+    // The bytes of `format` as stored, or nothing when the clipboard does not
+    // hold it.
+    virtual std::optional<std::string> GetData(FormatId format) = 0;
 
     virtual int CountFormats() = 0;
 

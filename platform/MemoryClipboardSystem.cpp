@@ -39,19 +39,20 @@ bool MemoryClipboardSystem::Empty()
     return true;
 }
 
-std::optional<Block> MemoryClipboardSystem::Alloc(std::size_t size)
+BlockPtr MemoryClipboardSystem::Alloc(std::size_t size)
 {
     if (failAlloc_)
-        return std::nullopt;
+        return nullptr;
     return ClipboardSystem::Alloc(size);
 }
 
-bool MemoryClipboardSystem::SetData(FormatId format, Block block)
+bool MemoryClipboardSystem::SetData(FormatId format, BlockPtr handed)
 {
     ++calls_.setData;
     CheckResponsive();
-    if (!open_)
+    if (!open_ || !handed)
         return false;
+    std::string block = std::move(static_cast<HeapBlock&>(*handed).Bytes());
     auto it = std::find_if(formats_.begin(), formats_.end(),
                            [&](const auto& entry) { return entry.first == format; });
     if (it != formats_.end())
@@ -61,7 +62,7 @@ bool MemoryClipboardSystem::SetData(FormatId format, Block block)
     return true;
 }
 
-std::optional<Block> MemoryClipboardSystem::GetData(FormatId format)
+std::optional<std::string> MemoryClipboardSystem::GetData(FormatId format)
 {
     CheckResponsive();
     if (!open_)

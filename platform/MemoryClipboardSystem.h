@@ -6,6 +6,7 @@
 
 #include "platform/ClipboardSystem.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -16,9 +17,9 @@ public:
     bool Open(WindowHandle owner) override;
     void Close() override;
     bool Empty() override;
-    std::optional<Block> Alloc(std::size_t size) override;
-    bool SetData(FormatId format, Block block) override;
-    std::optional<Block> GetData(FormatId format) override;
+    BlockPtr Alloc(std::size_t size) override;
+    bool SetData(FormatId format, BlockPtr block) override;
+    std::optional<std::string> GetData(FormatId format) override;
     int CountFormats() override;
     FormatId EnumFormats(FormatId previous) override;
 
@@ -27,8 +28,8 @@ public:
     void Release() { heldByOther_ = false; }
 
     // Another program replaces the whole content.
-    void Replace(std::vector<std::pair<FormatId, Block>> formats) { formats_ = std::move(formats); }
-    const std::vector<std::pair<FormatId, Block>>& Content() const { return formats_; }
+    void Replace(std::vector<std::pair<FormatId, std::string>> formats) { formats_ = std::move(formats); }
+    const std::vector<std::pair<FormatId, std::string>>& Content() const { return formats_; }
 
     // Makes every following Alloc fail (or succeed again).
     void FailAlloc(bool fail) { failAlloc_ = fail; }
@@ -52,7 +53,7 @@ public:
 private:
     void CheckResponsive() const;
 
-    std::vector<std::pair<FormatId, Block>> formats_;
+    std::vector<std::pair<FormatId, std::string>> formats_;
     bool open_ = false;
     WindowHandle opener_ = 0;
     bool heldByOther_ = false;

@@ -1,11 +1,16 @@
-// The parts of the application object that every platform shares.
+// The application object: the rules every platform shares. The toolkit
+// only runs the loop, shows the box and names the executable.
 
 #include "platform/TApplication.h"
 
-#include <cwchar>
-#include <cwctype>
+#include "platform/TClipboard.h"
+#include "platform/Toolkit.h"
+
+#include <utility>
 
 namespace tamsel {
+
+TApplication* Application = nullptr;
 
 std::string ExceptionMessageText(std::string_view message)
 {
@@ -16,53 +21,80 @@ std::string ExceptionMessageText(std::string_view message)
     return text;
 }
 
-std::string ApplicationTitle(std::string_view exePath)
+std::string ApplicationTitle(std::string_view exePath, std::string_view separators,
+                             const std::function<std::string(std::string_view)>& lowerAfterFirst)
 {
     std::string_view name = exePath;
-    if (const auto slash = name.rfind('/'); slash != std::string_view::npos) {
-        name.remove_prefix(slash + 1);
+    if (const auto folder = name.find_last_of(separators); folder != std::string_view::npos) {
+        name.remove_prefix(folder + 1);
     }
     if (const auto dot = name.find('.'); dot != std::string_view::npos) {
         name = name.substr(0, dot);
     }
+    return lowerAfterFirst(name);
+}
 
-    // Character by character in the locale's encoding; a byte that does not
-    // start a valid character is kept as it is.
-    std::string title;
-    std::mbstate_t in{};
-    bool first = true;
-    while (!name.empty()) {
-        wchar_t wc = 0;
-        const std::size_t len = std::mbrtowc(&wc, name.data(), name.size(), &in);
-        if (len == 0 || len > name.size()) {
-            in = std::mbstate_t{};
-            title += name.front();
-            name.remove_prefix(1);
-            first = false;
-            continue;
-        }
-        if (first) {
-            title.append(name.substr(0, len));
-        } else {
-            char out[MB_LEN_MAX];
-            std::mbstate_t outState{};
-            const wchar_t lower = static_cast<wchar_t>(std::towlower(static_cast<std::wint_t>(wc)));
-            const std::size_t outLen = std::wcrtomb(out, lower, &outState);
-            if (outLen == static_cast<std::size_t>(-1)) {
-                title.append(name.substr(0, len));
-            } else {
-                title.append(out, outLen);
-            }
-        }
-        name.remove_prefix(len);
-        first = false;
+TApplication::TApplication(std::unique_ptr<Toolkit> toolkit) : toolkit_(std::move(toolkit))
+{
+    Application = this;
+    title_ = ApplicationTitle(toolkit_->ExecutablePath(), toolkit_->PathSeparators(),
+                              [this](std::string_view text) { return toolkit_->LowerCase(text); });
+    version_ = toolkit_->Version();
+    // The clipboard is made on first use, on the platform's own system and
+    // opened by the application's own window.
+    Toolkit* platform = toolkit_.get();
+    SetClipboardFactory([platform] {
+        return std::make_unique<TClipboard>(platform->MakeClipboardSystem(), platform->ClipboardOwner());
+    });
+}
+
+TApplication::~TApplication()
+{
+    mainForm_ = nullptr;
+    while (!forms_.empty()) {
+        delete forms_.back();
+        forms_.pop_back();
     }
-    return title;
+    // A system may have work left while the display is still there (handing
+    // over the text it serves).
+    SetClipboard(nullptr);
+    SetClipboardFactory({});
+    if (Application == this) {
+        Application = nullptr;
+    }
+}
+
+void TApplication::Initialize()
+{
+    // Everything is in place once the constructor has run.
 }
 
 void TApplication::AddForm(TForm* form)
 {
     forms_.push_back(form);
+}
+
+void TApplication::Run()
+{
+    if (mainForm_ == nullptr) {
+        return;
+    }
+    terminated_ = false;
+    mainForm_->Show();
+    if (!terminated_) {
+        toolkit_->RunLoop();
+    }
+}
+
+void TApplication::Terminate()
+{
+    terminated_ = true;
+    toolkit_->Quit();
+}
+
+void TApplication::ShowException(std::string_view message)
+{
+    toolkit_->ShowErrorBox(title_, ExceptionMessageText(message));
 }
 
 void TApplication::HandleException() noexcept
@@ -77,6 +109,24 @@ void TApplication::HandleException() noexcept
         }
     } catch (...) {
         // Nothing is left to show it with; the event loop goes on regardless.
+    }
+}
+
+namespace {
+int busyCount = 0;
+}
+
+TBusyCursor::TBusyCursor()
+{
+    if (busyCount++ == 0 && Application != nullptr) {
+        Application->GetToolkit().SetBusy(true);
+    }
+}
+
+TBusyCursor::~TBusyCursor()
+{
+    if (--busyCount == 0 && Application != nullptr) {
+        Application->GetToolkit().SetBusy(false);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/TForm.h"
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -17,12 +18,17 @@
 
 namespace tamsel {
 
+class Toolkit;
+
 class TApplication : public TObject {
 public:
-    // Starts the platform. There is one application object at a time; it is
-    // reachable as `Application`.
+    // Starts the platform's toolkit. Each platform defines this constructor;
+    // there is one application object at a time, reachable as `Application`.
     TApplication(int& argc, char** argv);
-    // Destroys every form, then stops the platform.
+    // The same on a given toolkit.
+    explicit TApplication(std::unique_ptr<Toolkit> toolkit);
+    // Destroys every form and the process-wide clipboard, then stops the
+    // platform.
     ~TApplication() override;
 
     void Initialize();
@@ -53,29 +59,40 @@ public:
     void HandleException() noexcept;
     void ShowException(std::string_view message);
 
-    struct Impl;
-    Impl& GetImpl() const { return *impl_; }
+    Toolkit& GetToolkit() const { return *toolkit_; }
 
 private:
     void AddForm(TForm* form);
 
+    std::unique_ptr<Toolkit> toolkit_;
     std::vector<TForm*> forms_; // owned, in the order they were made
     TForm* mainForm_ = nullptr;
     std::string title_;
     std::string version_;
-    std::unique_ptr<Impl> impl_;
+    bool terminated_ = false;
 };
 
 extern TApplication* Application;
+
+// While one exists, the pointer shows that the program is busy.
+class TBusyCursor {
+public:
+    TBusyCursor();
+    ~TBusyCursor();
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
 
 // The text the message box shows for a failure's message: a "." is added
 // when the last character, as an unsigned 8-bit value, comes after ".".
 std::string ExceptionMessageText(std::string_view message);
 
-// The default title from the executable's path: its name without folder,
-// cut at the first ".", every character after the first in lower case
-// (characters in the locale's encoding).
-std::string ApplicationTitle(std::string_view exePath);
+// The default title from the executable's path: its name without folder
+// (any of `separators` ends a folder), cut at the first ".", and then given
+// to `lowerAfterFirst`, which puts every character after the first in lower
+// case.
+std::string ApplicationTitle(std::string_view exePath, std::string_view separators,
+                             const std::function<std::string(std::string_view)>& lowerAfterFirst);
 
 template <class T>
 void TApplication::CreateForm(T*& reference)

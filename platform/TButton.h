@@ -28,6 +28,9 @@ public:
 
     // What a press does.
     void Click();
+    // The user pressed it: Click under the application's default error
+    // presentation. The toolkit calls this.
+    void Pressed();
 
 private:
     TModalResult modalResult_ = TModalResult::None;

@@ -33,6 +33,24 @@ std::unique_ptr<TClipboard>& Instance()
     return instance;
 }
 
+ClipboardFactory& Factory()
+{
+    static ClipboardFactory factory;
+    return factory;
+}
+
+// Stands in for a clipboard when no platform has registered one.
+class NoClipboardSystem : public ClipboardSystem {
+public:
+    bool Open(WindowHandle) override { return false; }
+    void Close() override {}
+    bool Empty() override { return false; }
+    bool SetData(FormatId, BlockPtr) override { return false; }
+    std::optional<std::string> GetData(FormatId) override { return std::nullopt; }
+    int CountFormats() override { throw ClipboardBusy(); }
+    FormatId EnumFormats(FormatId) override { return 0; }
+};
+
 } // namespace
 
 TClipboard::TClipboard(std::unique_ptr<ClipboardSystem> system, WindowHandle owner)
@@ -61,7 +79,7 @@ void TClipboard::Close()
 std::string TClipboard::GetAsText()
 {
     ClipboardOpen open(*this);
-    std::optional<Block> data = Reach([&] { return system_->GetData(CF_TEXT); });
+    std::optional<std::string> data = Reach([&] { return system_->GetData(kTextFormat); });
     if (!data)
         return {};
     const std::size_t end = data->find('\0');
@@ -75,11 +93,11 @@ void TClipboard::SetAsText(std::string_view bytes)
     ClipboardOpen open(*this);
     // The block is made and filled before anything on the clipboard changes,
     // so a failure here leaves the content as it was.
-    std::optional<Block> block = Reach([&] { return system_->Alloc(bytes.size() + 1); });
-    if (!block || block->size() != bytes.size() + 1)
+    BlockPtr block = Reach([&] { return system_->Alloc(bytes.size() + 1); });
+    if (!block || block->Data() == nullptr || block->Size() < bytes.size() + 1)
         throw ClipboardError(kNoMemory);
-    std::copy(bytes.begin(), bytes.end(), block->begin());
-    (*block)[bytes.size()] = '\0';
+    std::copy(bytes.begin(), bytes.end(), block->Data());
+    block->Data()[bytes.size()] = '\0';
 
     // The answers to the emptying and the hand-over are the system's; the
     // view refreshed afterwards shows the clipboard as it then is.
@@ -87,7 +105,7 @@ void TClipboard::SetAsText(std::string_view bytes)
         Reach([&] { return system_->Empty(); });
         emptied_ = true;
     }
-    Reach([&] { return system_->SetData(CF_TEXT, std::move(*block)); });
+    Reach([&] { return system_->SetData(kTextFormat, std::move(block)); });
 }
 
 int TClipboard::FormatCount()
@@ -105,13 +123,18 @@ TClipboard* Clipboard()
 {
     std::unique_ptr<TClipboard>& instance = Instance();
     if (!instance)
-        instance = std::make_unique<TClipboard>(MakePlatformClipboardSystem());
+        instance = Factory() ? Factory()() : std::make_unique<TClipboard>(std::make_unique<NoClipboardSystem>());
     return instance.get();
 }
 
 std::unique_ptr<TClipboard> SetClipboard(std::unique_ptr<TClipboard> clipboard)
 {
     return std::exchange(Instance(), std::move(clipboard));
+}
+
+void SetClipboardFactory(ClipboardFactory factory)
+{
+    Factory() = std::move(factory);
 }
 
 } // namespace tamsel

@@ -6,6 +6,7 @@
 
 #include "platform/ClipboardSystem.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,14 +58,17 @@ private:
     TClipboard& clipboard_;
 };
 
-// The process-wide clipboard, made on first use on the platform's own system.
+// The process-wide clipboard, made on first use by the registered factory
+// (the application registers the platform's). Without one, every operation
+// fails as a clipboard that cannot be opened does.
 TClipboard* Clipboard();
 
 // Puts `clipboard` in place of the process-wide one (tests run on a memory
 // system this way). Returns the previous one.
 std::unique_ptr<TClipboard> SetClipboard(std::unique_ptr<TClipboard> clipboard);
 
-// The platform's clipboard system; each platform implementation defines it.
-std::unique_ptr<ClipboardSystem> MakePlatformClipboardSystem();
+// What makes the process-wide clipboard on first use.
+using ClipboardFactory = std::function<std::unique_ptr<TClipboard>()>;
+void SetClipboardFactory(ClipboardFactory factory);
 
 } // namespace tamsel

@@ -3,8 +3,11 @@
 // keyboard focus order, font and the sender type of event handlers.
 //
 // Positions and sizes are those of the form's stored layout, at the density
-// the form was laid out at; the platform scales them to the screen (TForm).
-// Text passed in and out of controls is 8-bit, in the locale's encoding.
+// the form was laid out at; the form scales them to the screen (TForm.h).
+//
+// Text passed in and out of every control, form and message box is the
+// system's 8-bit text: the ANSI code page on Windows, UTF-8 elsewhere. Each
+// platform converts it in one place, the same way for every control.
 
 #include <functional>
 #include <memory>
@@ -13,6 +16,7 @@
 
 namespace tamsel {
 
+class ControlPeer;
 class TForm;
 
 // What event handlers receive as their sender.
@@ -33,6 +37,11 @@ struct TFont {
     int Size = 8; // points
     TFontCharset Charset = TFontCharset::Default;
 };
+
+// The face installed for `font`: its own, else the first installed of the
+// faces made with its metrics (and, for a Cyrillic character set, with
+// Cyrillic letters), else its own name for the toolkit to resolve.
+TFont InstalledFont(const TFont& font);
 
 enum class TScrollStyle { None, Vertical };
 
@@ -65,13 +74,14 @@ public:
     void SetFocus();
     bool Focused() const;
 
-    // The platform's side of the control.
-    struct Impl;
-    Impl& GetImpl() const { return *impl_; }
+    // The toolkit's side of the control.
+    ControlPeer& Peer() const { return *peer_; }
+    // False only while the control is being made.
+    bool HasPeer() const { return peer_ != nullptr; }
 
 protected:
-    // Made by each kind's constructor on the platform.
-    void SetImpl(std::unique_ptr<Impl> impl);
+    // Each kind's constructor makes its peer and hands it over here.
+    void SetPeer(std::unique_ptr<ControlPeer> peer);
 
 private:
     TForm* owner_;
@@ -81,7 +91,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     int tabOrder_ = -1;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<ControlPeer> peer_;
 };
 
 } // namespace tamsel

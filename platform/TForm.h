@@ -5,11 +5,11 @@
 // form hides it; it is never destroyed before the application.
 //
 // Layout: the form is laid out at 96 pixels per inch. On a screen of another
-// density the font keeps its size in points, and the platform scales the
-// client size and every control's position and size by the ratio of the
-// font's text height on that screen to its text height at 96 pixels per inch,
-// or by that of its text width where the width grew more, so that captions
-// still fit. The screen position is not scaled.
+// density the font keeps its size in points, and the client size and every
+// control's position and size are scaled by the ratio of the font's text
+// height on that screen to its text height at 96 pixels per inch, or by that
+// of its text width where the width grew more, so that captions still fit.
+// The screen position is not scaled.
 
 #include "platform/TControl.h"
 
@@ -20,10 +20,12 @@
 
 namespace tamsel {
 
+class FormPeer;
+
 enum class TBorderStyle {
     Sizeable,   // the platform's ordinary resizable window
     Dialog,     // fixed size, title bar with a close box only
-    ToolWindow, // fixed size, title bar with a close box only, kept on the taskbar
+    ToolWindow, // fixed size, small title bar with a close box only
 };
 
 enum class TPosition {
@@ -44,6 +46,7 @@ public:
     std::string Caption() const;
 
     void SetBorderStyle(TBorderStyle style);
+    TBorderStyle BorderStyle() const { return borderStyle_; }
     void SetPosition(TPosition position);
     // The window's screen position, in pixels, frame included.
     void SetOrigin(int left, int top);
@@ -56,6 +59,7 @@ public:
     int ClientHeight() const { return clientHeight_; }
 
     void SetColor(TColor color);
+    // The default is "MS Sans Serif", 8 points.
     void SetFont(const TFont& font);
     const TFont& Font() const { return font_; }
 
@@ -88,20 +92,43 @@ public:
     // presentation. TApplication::CreateForm calls it.
     void DoCreate();
 
-    struct Impl;
-    Impl& GetImpl() const { return *impl_; }
+    // From the toolkit: the user asked to close the window (the close box,
+    // the window menu), or pressed Enter where no focused control takes it
+    // (answers whether a default button took it).
+    void CloseRequested();
+    bool EnterPressed();
+
+    FormPeer& Peer() const { return *peer_; }
+
+    // Layout units to pixels.
+    int Scale(int value) const;
 
 private:
     friend class TControl;
     void InsertControl(TControl* control);
     void RemoveControl(TControl* control);
+    void ApplyGeometry(TControl& control);
+    void ApplyTabOrder();
+    void ApplyClientSize();
+    void Relayout();
+    void PlaceFirstTime();
+    TControl* FirstInTabOrder() const;
+    TControl* ControlOf(const ControlPeer* peer) const;
 
     std::vector<TControl*> controls_; // owned
     int clientWidth_ = 0;
     int clientHeight_ = 0;
     TFont font_;
+    TBorderStyle borderStyle_ = TBorderStyle::Sizeable;
+    TPosition position_ = TPosition::Designed;
+    int left_ = 0;
+    int top_ = 0;
+    bool shown_ = false;
+    bool modal_ = false;
+    double scale_ = 1.0;
+    TControl* lastFocus_ = nullptr;
     TModalResult modalResult_ = TModalResult::None;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<FormPeer> peer_;
 };
 
 } // namespace tamsel

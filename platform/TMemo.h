@@ -30,7 +30,7 @@ public:
     explicit TMemo(TForm* owner);
     ~TMemo() override;
 
-    TLines& Lines() { return *lines_; }
+    TLines& Lines();
 
     // The whole text, lines joined by the platform's line break.
     std::string Text() const;
@@ -41,9 +41,6 @@ public:
     void SetWordWrap(bool wordWrap);
     // Enter starts a new line (the default); without it Enter goes to the form.
     void SetWantReturns(bool wantReturns);
-
-private:
-    std::unique_ptr<TLines> lines_;
 };
 
 } // namespace tamsel

@@ -10,7 +10,7 @@ public:
     explicit TRichEdit(TForm* owner);
     ~TRichEdit() override;
 
-    TLines& Lines() { return *lines_; }
+    TLines& Lines();
     std::string Text() const;
 
     // Inserts the clipboard's content at the caret, in the richest form the
@@ -25,9 +25,6 @@ public:
     void SetWordWrap(bool wordWrap);
     // Vertical: shown while the content does not fit.
     void SetScrollBars(TScrollStyle scrollBars);
-
-private:
-    std::unique_ptr<TLines> lines_;
 };
 
 } // namespace tamsel

@@ -70,7 +70,7 @@ public:
     virtual ~ControlPeer() = default;
 
     virtual void SetBounds(const TRect& pixels) = 0;
-    // The size the content asks for, or an empty size.
+    // The size the content asks for (a label's caption), or an empty size.
     virtual TSize NaturalSize() const { return {}; }
     virtual void SetFont(const TFont& font) = 0;
     virtual void SetName(std::string_view name) = 0;
@@ -122,14 +122,15 @@ public:
     virtual void RunModalLoop() = 0;
     virtual void EndModalLoop() = 0;
 
-    // The control whose window has the focus within this form, if any.
+    // The control that has the focus within this form, or had it last while
+    // the form was active; null for none.
     virtual ControlPeer* FocusedControl() const = 0;
     // The keyboard order of the tab stops, first to last.
     virtual void SetTabOrder(const std::vector<ControlPeer*>& stops) = 0;
 };
 
-// A push button; it calls TButton::Pressed when the user presses it (click,
-// Space, or Enter while it has the focus).
+// A push button; it calls TButton::Pressed when the user presses it (a click,
+// or Space or Enter while it has the focus).
 class ButtonPeer : public ControlPeer {
 public:
     virtual void SetCaption(std::string_view caption) = 0;
@@ -177,7 +178,6 @@ public:
 
     virtual void SetCaption(std::string_view caption) = 0;
     virtual std::string Caption() const = 0;
-    // NaturalSize is the caption's.
 };
 
 class BevelPeer : public ControlPeer {

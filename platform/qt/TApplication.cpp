@@ -1,74 +1,99 @@
-// The application object on Qt.
+// The Qt toolkit: the application object's services on QApplication, and
+// the constructor TApplication(argc, argv) that starts it.
 
-#include "platform/qt/QtImpl.h"
+#include "platform/qt/QtPeers.h"
 
+#include "platform/TApplication.h"
+#include "platform/qt/X11ClipboardSystem.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QCursor>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QIcon>
 #include <QMessageBox>
+#include <QScreen>
+
+#include <xcb/xcb.h>
+
+#include <cmath>
 
 namespace tamsel {
 
-TApplication* Application = nullptr;
+TApplication::TApplication(int& argc, char** argv) : TApplication(std::make_unique<qt::QtToolkit>(argc, argv)) {}
 
-TApplication::TApplication(int& argc, char** argv) : impl_(std::make_unique<Impl>())
+namespace qt {
+
+QtToolkit::QtToolkit(int& argc, char** argv) : app_(std::make_unique<QApplication>(argc, argv))
 {
-    impl_->app = std::make_unique<QApplication>(argc, argv);
     // The main form alone ends the program; hidden forms keep nothing alive.
     QApplication::setQuitOnLastWindowClosed(false);
-    title_ = ApplicationTitle(FromQString(QCoreApplication::applicationFilePath()));
-
-    // The program's resources, when it has them: the icon of its windows and
-    // its version.
+    // The program's resources, when it has them: the icon of its windows.
     if (QFile::exists(QStringLiteral(":/MAINICON"))) {
         QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
     }
-    if (QFile file(QStringLiteral(":/VERSION")); file.open(QIODevice::ReadOnly)) {
-        version_ = file.readAll().trimmed().toStdString();
-        QCoreApplication::setApplicationVersion(QString::fromStdString(version_));
-    }
-    Application = this;
+    QCoreApplication::setApplicationVersion(ToQString(Version()));
 }
 
-TApplication::~TApplication()
+QtToolkit::~QtToolkit() = default;
+
+std::string QtToolkit::ExecutablePath() const
 {
-    mainForm_ = nullptr;
-    while (!forms_.empty()) {
-        delete forms_.back();
-        forms_.pop_back();
-    }
-    if (Application == this) {
-        Application = nullptr;
-    }
+    return FromQString(QCoreApplication::applicationFilePath());
 }
 
-void TApplication::Initialize()
+std::string QtToolkit::LowerCase(std::string_view text) const
 {
-    // Everything is in place once the constructor has run.
+    // Character by character; a byte that does not start a valid character
+    // is kept as it is.
+    std::string lowered;
+    bool first = true;
+    while (!text.empty()) {
+        const auto lead = static_cast<unsigned char>(text.front());
+        std::size_t length = lead < 0x80 ? 1 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc2 ? 2 : 0;
+        for (std::size_t i = 1; i < length; ++i) {
+            if (i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xc0) != 0x80) {
+                length = 0;
+            }
+        }
+        const QString character = length > 0 ? ToQString(text.substr(0, length)) : QString();
+        if (length == 0 || character.contains(QChar::ReplacementCharacter)) {
+            length = 1;
+            lowered += text.front();
+        } else {
+            lowered += first ? std::string(text.substr(0, length)) : FromQString(character.toLower());
+        }
+        text.remove_prefix(length);
+        first = false;
+    }
+    return lowered;
 }
 
-void TApplication::Run()
+std::string QtToolkit::Version() const
 {
-    if (mainForm_ == nullptr) {
-        return;
+    QFile file(QStringLiteral(":/VERSION"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
     }
-    impl_->terminated = false;
-    mainForm_->Show();
-    if (!impl_->terminated) {
-        QApplication::exec();
-    }
+    return file.readAll().trimmed().toStdString();
 }
 
-void TApplication::Terminate()
+void QtToolkit::RunLoop()
 {
-    impl_->terminated = true;
+    QApplication::exec();
+}
+
+void QtToolkit::Quit()
+{
     QCoreApplication::quit();
 }
 
-void TApplication::ShowException(std::string_view message)
+void QtToolkit::ShowErrorBox(std::string_view caption, std::string_view text)
 {
     const QPointer<QWidget> active = QApplication::activeWindow();
-    QMessageBox box(QMessageBox::Critical, ToQString(title_),
-                    ToQString(ExceptionMessageText(message)), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, ToQString(caption), ToQString(text), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
@@ -77,4 +102,45 @@ void TApplication::ShowException(std::string_view message)
     }
 }
 
+void QtToolkit::SetBusy(bool busy)
+{
+    if (busy) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
+    // The work that follows holds up the event loop: send the change now.
+    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        xcb_flush(x11->connection());
+    }
+}
+
+std::unique_ptr<ClipboardSystem> QtToolkit::MakeClipboardSystem()
+{
+    return std::make_unique<X11ClipboardSystem>();
+}
+
+bool QtToolkit::HasFace(std::string_view face, bool cyrillic) const
+{
+    const QString name = ToQString(face);
+    return QFontDatabase::hasFamily(name) &&
+           (!cyrillic || QFontDatabase::writingSystems(name).contains(QFontDatabase::Cyrillic));
+}
+
+TTextMetrics QtToolkit::Measure(const TFont& font, double points) const
+{
+    QFont qfont = ToQFont(font);
+    qfont.setPointSizeF(points);
+    const QFontMetricsF metrics(qfont);
+    return {metrics.height(),
+            metrics.horizontalAdvance(QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"))};
+}
+
+double QtToolkit::ScreenDpi() const
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->logicalDotsPerInchY() : 96.0;
+}
+
+} // namespace qt
 } // namespace tamsel

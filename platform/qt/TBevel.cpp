@@ -1,44 +1,42 @@
-// TBevel on Qt: a QFrame that draws nothing but its frame.
+// The bevel peer on Qt: a QFrame that draws nothing but its frame.
 
-#include "platform/qt/QtImpl.h"
+#include "platform/qt/QtPeers.h"
 
 #include "platform/TBevel.h"
 
 #include <QFrame>
 
-namespace tamsel {
+namespace tamsel::qt {
 
 namespace {
 
-void Apply(QFrame* frame, TBevelShape shape, TBevelStyle style)
-{
-    // An etched line pair for a frame, a single sunken or raised edge for a box.
-    frame->setFrameShape(shape == TBevelShape::Frame ? QFrame::Box : QFrame::Panel);
-    frame->setFrameShadow(style == TBevelStyle::Lowered ? QFrame::Sunken : QFrame::Raised);
-    frame->setLineWidth(1);
-    frame->setMidLineWidth(0);
-}
+class Bevel : public WidgetPeer<BevelPeer> {
+public:
+    explicit Bevel(QWidget* parent) : WidgetPeer(new QFrame(parent), Qt::NoFocus)
+    {
+        Widget()->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    void SetShape(TBevelShape shape, TBevelStyle style) override
+    {
+        auto* frame = static_cast<QFrame*>(Widget());
+        // An etched line pair for a frame, a single sunken or raised edge for a box.
+        frame->setFrameShape(shape == TBevelShape::Frame ? QFrame::Box : QFrame::Panel);
+        frame->setFrameShadow(style == TBevelStyle::Lowered ? QFrame::Sunken : QFrame::Raised);
+        frame->setLineWidth(1);
+        frame->setMidLineWidth(0);
+    }
+
+    // Bevels take no focus.
+    void SetTabStop(bool) override {}
+    void SetFocus() override {}
+};
 
 } // namespace
 
-TBevel::TBevel(TForm* owner) : TControl(owner)
+std::unique_ptr<BevelPeer> QtToolkit::MakeBevel(TBevel&, FormPeer& parent)
 {
-    auto* frame = new QFrame(owner->GetImpl().widget);
-    frame->setAttribute(Qt::WA_TransparentForMouseEvents);
-    Apply(frame, shape_, style_);
-    SetImpl(std::make_unique<Impl>(frame, Qt::NoFocus));
+    return std::make_unique<Bevel>(ParentWidget(parent));
 }
 
-void TBevel::SetShape(TBevelShape shape)
-{
-    shape_ = shape;
-    Apply(static_cast<QFrame*>(GetImpl().widget), shape_, style_);
-}
-
-void TBevel::SetStyle(TBevelStyle style)
-{
-    style_ = style;
-    Apply(static_cast<QFrame*>(GetImpl().widget), shape_, style_);
-}
-
-} // namespace tamsel
+} // namespace tamsel::qt

@@ -1,17 +1,18 @@
-// TButton on Qt: a QPushButton that Enter presses too while it has the focus.
+// The button peer on Qt: a QPushButton that Enter presses too while it has
+// the focus.
 
-#include "platform/qt/QtImpl.h"
+#include "platform/qt/QtPeers.h"
 
 #include "platform/TButton.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
 
-namespace tamsel {
+namespace tamsel::qt {
 
 namespace {
 
-class Button : public QPushButton {
+class PushButton : public QPushButton {
 public:
     using QPushButton::QPushButton;
 
@@ -29,47 +30,28 @@ protected:
     }
 };
 
-Button* Widget(const TButton& button)
-{
-    return static_cast<Button*>(button.GetImpl().widget);
-}
+class Button : public WidgetPeer<ButtonPeer> {
+public:
+    Button(TButton& button, QWidget* parent) : WidgetPeer(new PushButton(parent), Qt::StrongFocus)
+    {
+        auto* push = Push();
+        push->setAutoDefault(false);
+        QObject::connect(push, &QPushButton::clicked, push, [&button] { button.Pressed(); });
+    }
+
+    void SetCaption(std::string_view caption) override { Push()->setText(ToQString(caption)); }
+    std::string Caption() const override { return FromQString(Push()->text()); }
+    void SetDefault(bool isDefault) override { Push()->setDefault(isDefault); }
+
+private:
+    QPushButton* Push() const { return static_cast<QPushButton*>(Widget()); }
+};
 
 } // namespace
 
-TButton::TButton(TForm* owner) : TControl(owner)
+std::unique_ptr<ButtonPeer> QtToolkit::MakeButton(TButton& button, FormPeer& parent)
 {
-    auto* button = new Button(owner->GetImpl().widget);
-    button->setAutoDefault(false);
-    QObject::connect(button, &QPushButton::clicked, button, [this] {
-        Application->Protect([this] { Click(); });
-    });
-    SetImpl(std::make_unique<Impl>(button, Qt::StrongFocus));
+    return std::make_unique<Button>(button, ParentWidget(parent));
 }
 
-void TButton::SetCaption(std::string_view caption)
-{
-    Widget(*this)->setText(ToQString(caption));
-}
-
-std::string TButton::Caption() const
-{
-    return FromQString(Widget(*this)->text());
-}
-
-void TButton::SetDefault(bool isDefault)
-{
-    default_ = isDefault;
-    Widget(*this)->setDefault(isDefault);
-}
-
-void TButton::Click()
-{
-    if (OnClick) {
-        OnClick(this);
-    }
-    if (modalResult_ != TModalResult::None) {
-        Owner()->SetModalResult(modalResult_);
-    }
-}
-
-} // namespace tamsel
+} // namespace tamsel::qt

@@ -1,38 +1,33 @@
-// TEdit on Qt: a LargeLineEdit, which behaves as the toolkit's line edit but
-// lays out only the characters in view. Entries of a million codes are
-// pasted in, and the toolkit's edit would lay out and draw the whole line at
-// every repaint, caret blinks included. It sets no limit on the length.
+// The entry peer on Qt: a LargeLineEdit, which behaves as the toolkit's line
+// edit but lays out only the characters in view. Entries of a million codes
+// are pasted in, and the toolkit's edit would lay out and draw the whole
+// line at every repaint, caret blinks included. It sets no limit on the length.
 
-#include "platform/qt/QtImpl.h"
+#include "platform/qt/QtPeers.h"
 
 #include "platform/TEdit.h"
 #include "platform/qt/LargeLineEdit.h"
 
-namespace tamsel {
+namespace tamsel::qt {
 
 namespace {
 
-qt::LargeLineEdit* Widget(const TEdit& edit)
-{
-    return static_cast<qt::LargeLineEdit*>(edit.GetImpl().widget);
-}
+class Edit : public WidgetPeer<EditPeer> {
+public:
+    explicit Edit(QWidget* parent) : WidgetPeer(new LargeLineEdit(parent), Qt::StrongFocus) {}
+
+    std::string Text() const override { return Line()->text(); }
+    void SetText(std::string_view text) override { Line()->setText(text); }
+
+private:
+    LargeLineEdit* Line() const { return static_cast<LargeLineEdit*>(Widget()); }
+};
 
 } // namespace
 
-TEdit::TEdit(TForm* owner) : TControl(owner)
+std::unique_ptr<EditPeer> QtToolkit::MakeEdit(TEdit&, FormPeer& parent)
 {
-    auto* edit = new qt::LargeLineEdit(owner->GetImpl().widget);
-    SetImpl(std::make_unique<Impl>(edit, Qt::StrongFocus));
+    return std::make_unique<Edit>(ParentWidget(parent));
 }
 
-std::string TEdit::Text() const
-{
-    return Widget(*this)->text();
-}
-
-void TEdit::SetText(std::string_view text)
-{
-    Widget(*this)->setText(text);
-}
-
-} // namespace tamsel
+} // namespace tamsel::qt

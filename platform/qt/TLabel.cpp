@@ -1,56 +1,44 @@
-// TLabel on Qt: a QLabel of plain text.
+// The label peer on Qt: a QLabel of plain text.
 
-#include "platform/qt/QtImpl.h"
+#include "platform/qt/QtPeers.h"
 
 #include "platform/TLabel.h"
 
 #include <QLabel>
 
-namespace tamsel {
+namespace tamsel::qt {
 
 namespace {
 
-struct LabelImpl : TControl::Impl {
-    LabelImpl(QLabel* label, const TLabel& owner) : Impl(label, Qt::NoFocus), label_(owner) {}
-
-    QSize AutoSize() const override
+class Label : public WidgetPeer<LabelPeer> {
+public:
+    explicit Label(QWidget* parent) : WidgetPeer(new QLabel(parent), Qt::NoFocus)
     {
-        return label_.AutoSize() ? widget->sizeHint() : QSize();
+        Text()->setTextFormat(Qt::PlainText);
+        Text()->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
 
-    const TLabel& label_;
-};
+    TSize NaturalSize() const override
+    {
+        const QSize size = Widget()->sizeHint();
+        return {size.width(), size.height()};
+    }
+    void SetCaption(std::string_view caption) override { Text()->setText(ToQString(caption)); }
+    std::string Caption() const override { return FromQString(Text()->text()); }
 
-QLabel* Widget(const TLabel& label)
-{
-    return static_cast<QLabel*>(label.GetImpl().widget);
-}
+    // Labels take no focus.
+    void SetTabStop(bool) override {}
+    void SetFocus() override {}
+
+private:
+    QLabel* Text() const { return static_cast<QLabel*>(Widget()); }
+};
 
 } // namespace
 
-TLabel::TLabel(TForm* owner) : TControl(owner)
+std::unique_ptr<LabelPeer> QtToolkit::MakeLabel(TLabel&, FormPeer& parent)
 {
-    auto* label = new QLabel(owner->GetImpl().widget);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    SetImpl(std::make_unique<LabelImpl>(label, *this));
+    return std::make_unique<Label>(ParentWidget(parent));
 }
 
-void TLabel::SetCaption(std::string_view caption)
-{
-    Widget(*this)->setText(ToQString(caption));
-    Owner()->GetImpl().ApplyGeometry(*this);
-}
-
-std::string TLabel::Caption() const
-{
-    return FromQString(Widget(*this)->text());
-}
-
-void TLabel::SetAutoSize(bool autoSize)
-{
-    autoSize_ = autoSize;
-    Owner()->GetImpl().ApplyGeometry(*this);
-}
-
-} // namespace tamsel
+} // namespace tamsel::qt

@@ -1,64 +1,27 @@
-// TMemo on Qt: a QPlainTextEdit while it is editable, whose lines are the
-// document's blocks (the empty block after a final line break is not a
-// line). A read-only memo is a LargeTextView instead, which shows texts of
-// any size at once: the toolkit's editor lays out a whole paragraph, and the
-// byte listing of a big clipboard is one paragraph of tens of megabytes.
+// The memo peer on Qt: a QPlainTextEdit while it is editable, whose lines
+// are the document's blocks. A read-only memo is a LargeTextView instead,
+// which shows texts of any size at once: the toolkit's editor lays out a
+// whole paragraph, and the byte listing of a big clipboard is one paragraph
+// of tens of megabytes.
 
-#include "platform/qt/QtImpl.h"
+#include "platform/qt/QtPeers.h"
 
 #include "platform/TMemo.h"
+#include "platform/qt/DocumentLines.h"
 #include "platform/qt/LargeTextView.h"
 
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 
-namespace tamsel {
+namespace tamsel::qt {
 
 namespace {
-
-class DocumentLines : public TLines {
-public:
-    explicit DocumentLines(std::function<QTextDocument*()> document) : document_(std::move(document)) {}
-
-    void Clear() override { document_()->clear(); }
-
-    void Add(std::string_view line) override
-    {
-        QTextDocument* doc = document_();
-        QTextCursor cursor(doc);
-        cursor.movePosition(QTextCursor::End);
-        QString text = ToQString(line);
-        text += QLatin1Char('\n');
-        if (!doc->lastBlock().text().isEmpty()) {
-            // The text does not end with a line break yet.
-            text.prepend(QLatin1Char('\n'));
-        }
-        cursor.insertText(text);
-    }
-
-    int Count() const override
-    {
-        const QTextDocument* doc = document_();
-        return doc->blockCount() - (doc->lastBlock().text().isEmpty() ? 1 : 0);
-    }
-
-    std::string operator[](int index) const override
-    {
-        return FromQString(document_()->findBlockByNumber(index).text());
-    }
-
-private:
-    std::function<QTextDocument*()> document_;
-};
 
 // The lines of a read-only memo: its text, each line followed by a line break.
 class ViewLines : public TLines {
 public:
-    explicit ViewLines(qt::LargeTextView* view) : view_(view) {}
+    explicit ViewLines(LargeTextView* view) : view_(view) {}
 
     using TLines::Add;
     void Clear() override { view_->clear(); }
@@ -91,7 +54,7 @@ public:
     }
 
 private:
-    qt::LargeTextView* view_;
+    LargeTextView* view_;
 };
 
 class Memo : public QPlainTextEdit {
@@ -111,97 +74,100 @@ protected:
     }
 };
 
-// The memo's editor, or null while it is read-only.
-Memo* Editor(const TMemo& memo)
+Memo* NewEditor(QWidget* parent)
 {
-    return dynamic_cast<Memo*>(memo.GetImpl().widget);
+    auto* memo = new Memo(parent);
+    memo->setTabChangesFocus(true);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    return memo;
 }
 
-qt::LargeTextView* View(const TMemo& memo)
-{
-    return dynamic_cast<qt::LargeTextView*>(memo.GetImpl().widget);
-}
+class MemoControl : public WidgetPeer<MemoPeer> {
+public:
+    MemoControl(QWidget* parent, QtFormPeer& form) : WidgetPeer(NewEditor(parent), Qt::StrongFocus), form_(form)
+    {
+        Area()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        lines_ = MakeDocumentLines([this] { return Editor()->document(); });
+    }
+
+    TLines& Lines() override { return *lines_; }
+
+    std::string Text() const override
+    {
+        if (const LargeTextView* view = View())
+            return view->text();
+        // Each line ends in the classic control's line break, as in the view.
+        return FromQString(Editor()->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n")));
+    }
+
+    void SetReadOnly(bool readOnly) override
+    {
+        if (readOnly == (View() != nullptr))
+            return;
+        // The other kind of widget takes the place of the present one, with
+        // its text, geometry, font, scroll bar and place in the tab and
+        // stacking order.
+        const std::string text = Text();
+        const Qt::ScrollBarPolicy scrollBar = Area()->verticalScrollBarPolicy();
+        QWidget* parent = Widget()->parentWidget();
+        QAbstractScrollArea* next = nullptr;
+        if (readOnly) {
+            auto* view = new LargeTextView(parent);
+            view->setText(text);
+            next = view;
+        } else {
+            Memo* memo = NewEditor(parent);
+            memo->setPlainText(ToQString(text));
+            memo->wantReturns = wantReturns_;
+            next = memo;
+        }
+        next->setVerticalScrollBarPolicy(scrollBar);
+        ReplaceWidget(next);
+        if (readOnly)
+            lines_ = std::make_unique<ViewLines>(View());
+        else
+            lines_ = MakeDocumentLines([this] { return Editor()->document(); });
+        form_.ReapplyTabOrder();
+    }
+
+    void SetScrollBars(TScrollStyle scrollBars) override
+    {
+        Area()->setVerticalScrollBarPolicy(scrollBars == TScrollStyle::Vertical ? Qt::ScrollBarAlwaysOn
+                                                                                : Qt::ScrollBarAlwaysOff);
+    }
+
+    void SetWordWrap(bool wordWrap) override
+    {
+        // A read-only memo always wraps.
+        if (Memo* memo = Editor())
+            memo->setLineWrapMode(wordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    }
+
+    void SetWantReturns(bool wantReturns) override
+    {
+        // A read-only memo leaves Enter to the form.
+        wantReturns_ = wantReturns;
+        if (Memo* memo = Editor())
+            memo->wantReturns = wantReturns;
+    }
+
+private:
+    QAbstractScrollArea* Area() const { return static_cast<QAbstractScrollArea*>(Widget()); }
+    // The editor, or null while it is read-only.
+    Memo* Editor() const { return dynamic_cast<Memo*>(Widget()); }
+    LargeTextView* View() const { return dynamic_cast<LargeTextView*>(Widget()); }
+
+    QtFormPeer& form_;
+    std::unique_ptr<TLines> lines_;
+    bool wantReturns_ = true;
+};
 
 } // namespace
 
-std::unique_ptr<TLines> MakeDocumentLines(std::function<QTextDocument*()> document)
+std::unique_ptr<MemoPeer> QtToolkit::MakeMemo(TMemo&, FormPeer& parent)
 {
-    return std::make_unique<DocumentLines>(std::move(document));
+    return std::make_unique<MemoControl>(ParentWidget(parent), static_cast<QtFormPeer&>(parent));
 }
 
-TMemo::TMemo(TForm* owner) : TControl(owner)
-{
-    auto* memo = new Memo(owner->GetImpl().widget);
-    memo->setTabChangesFocus(true);
-    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    SetImpl(std::make_unique<Impl>(memo, Qt::StrongFocus));
-    lines_ = MakeDocumentLines([memo] { return memo->document(); });
-}
-
-TMemo::~TMemo() = default;
-
-std::string TMemo::Text() const
-{
-    if (const qt::LargeTextView* view = View(*this))
-        return view->text();
-    // Each line ends in the classic control's line break, as in the view.
-    return FromQString(Editor(*this)->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n")));
-}
-
-void TMemo::SetReadOnly(bool readOnly)
-{
-    if (readOnly == (View(*this) != nullptr))
-        return;
-    // The other kind of widget takes the place of the present one, with its
-    // text, geometry, font, scroll bar and place in the tab and stacking order.
-    QWidget* old = GetImpl().widget;
-    const std::string text = Text();
-    QWidget* next = nullptr;
-    if (readOnly) {
-        auto* view = new qt::LargeTextView(old->parentWidget());
-        view->setText(text);
-        lines_ = std::make_unique<ViewLines>(view);
-        next = view;
-    } else {
-        auto* memo = new Memo(old->parentWidget());
-        memo->setTabChangesFocus(true);
-        memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-        memo->setPlainText(ToQString(text));
-        lines_ = MakeDocumentLines([memo] { return memo->document(); });
-        next = memo;
-    }
-    auto* area = static_cast<QAbstractScrollArea*>(next);
-    area->setVerticalScrollBarPolicy(static_cast<QAbstractScrollArea*>(old)->verticalScrollBarPolicy());
-    next->setObjectName(old->objectName());
-    next->setFont(old->font());
-    next->setGeometry(old->geometry());
-    next->stackUnder(old);
-    SetImpl(std::make_unique<Impl>(next, Qt::StrongFocus));
-    delete old;
-}
-
-void TMemo::SetScrollBars(TScrollStyle scrollBars)
-{
-    static_cast<QAbstractScrollArea*>(GetImpl().widget)
-        ->setVerticalScrollBarPolicy(scrollBars == TScrollStyle::Vertical ? Qt::ScrollBarAlwaysOn
-                                                                          : Qt::ScrollBarAlwaysOff);
-}
-
-void TMemo::SetWordWrap(bool wordWrap)
-{
-    // A read-only memo always wraps.
-    if (Memo* memo = Editor(*this))
-        memo->setLineWrapMode(wordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-}
-
-void TMemo::SetWantReturns(bool wantReturns)
-{
-    // A read-only memo leaves Enter to the form.
-    if (Memo* memo = Editor(*this))
-        memo->wantReturns = wantReturns;
-}
-
-} // namespace tamsel
+} // namespace tamsel::qt

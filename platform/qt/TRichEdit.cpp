@@ -1,4 +1,4 @@
-// TRichEdit on Qt: a QTextEdit in rich-text mode.
+// The rich-text peer on Qt: a QTextEdit in rich-text mode.
 //
 // Pasted content comes from other programs. Whatever it names (images,
 // style sheets) is never fetched: the document answers every resource
@@ -7,10 +7,11 @@
 // QTextEdit::paste() is not used: on an X11 clipboard without an owner it
 // crashes; the mime data is checked here first.
 
-#include "platform/qt/QtImpl.h"
+#include "platform/qt/QtPeers.h"
 
 #include "platform/TClipboard.h"
 #include "platform/TRichEdit.h"
+#include "platform/qt/DocumentLines.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
@@ -28,7 +29,7 @@
 #include <exception>
 #include <string>
 
-namespace tamsel {
+namespace tamsel::qt {
 
 namespace {
 
@@ -148,36 +149,36 @@ public:
         const QMimeData* source = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
         // Only the formats are looked at here: the toolkit's own check would
         // fetch and decode the whole text.
-        if (source == nullptr || source->formats().isEmpty()) {
-            return;
-        }
+        const bool offered = source != nullptr && !source->formats().isEmpty();
         const qsizetype room = std::max<qsizetype>(0, kCapacity - (document()->characterCount() - 1));
         // Markup past a few times the capacity is not parsed at all: its text
         // stands for it.
         QMimeData fitting;
-        if (acceptRichText() && source->hasHtml()) {
+        if (offered && acceptRichText() && source->hasHtml()) {
             if (QString html = source->html(); html.size() <= 4 * kCapacity) {
                 fitting.setHtml(html);
             }
         }
         if (!fitting.hasHtml()) {
-            if (source->hasText()) {
-                // Through the program's own clipboard reading, bounded by its
-                // timeouts, not the toolkit's: that would move the whole
-                // clipboard a second time and decode all of it, several times
-                // the cost of the rest of a refresh for a big one. Only what
-                // fits is decoded. The paste reports no failure.
-                std::string bytes;
-                try {
-                    bytes = Clipboard()->GetAsText();
-                } catch (const std::exception&) {
-                    return;
-                }
+            // The text through the program's own clipboard reading, bounded by
+            // its timeouts, not the toolkit's: that would move the whole
+            // clipboard a second time and decode all of it, several times the
+            // cost of the rest of a refresh for a big one. Only what fits is
+            // decoded. The paste reports no failure.
+            std::string bytes;
+            try {
+                bytes = Clipboard()->GetAsText();
+            } catch (const std::exception&) {
+                return;
+            }
+            if (!bytes.empty()) {
                 // A character takes at most four bytes of UTF-8.
                 bytes.resize(std::min(bytes.size(), static_cast<std::size_t>(room) * 4));
-                fitting.setText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).left(room));
-            } else if (source->hasImage()) {
+                fitting.setText(ToQString(bytes).left(room));
+            } else if (offered && source->hasImage()) {
                 fitting.setImageData(source->imageData());
+            } else {
+                return;
             }
         }
         if (!canInsertFromMimeData(&fitting)) {
@@ -197,58 +198,47 @@ protected:
     QVariant loadResource(int, const QUrl&) override { return QVariant(); }
 };
 
-RichEdit* Widget(const TRichEdit& edit)
-{
-    return static_cast<RichEdit*>(edit.GetImpl().widget);
-}
+class RichEditControl : public WidgetPeer<RichEditPeer> {
+public:
+    explicit RichEditControl(QWidget* parent) : WidgetPeer(new RichEdit(parent), Qt::StrongFocus)
+    {
+        RichEdit* edit = Edit();
+        edit->setTabChangesFocus(true);
+        edit->setAcceptRichText(true);
+        edit->setLineWrapMode(QTextEdit::WidgetWidth);
+        edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        lines_ = MakeDocumentLines([edit] { return edit->document(); });
+    }
+
+    TLines& Lines() override { return *lines_; }
+    std::string Text() const override { return FromQString(Edit()->toPlainText()); }
+    void Paste() override { Edit()->SafePaste(); }
+    void SetReadOnly(bool readOnly) override { Edit()->setReadOnly(readOnly); }
+    void SetPlainText(bool plainText) override { Edit()->setAcceptRichText(!plainText); }
+    void SetWordWrap(bool wordWrap) override
+    {
+        Edit()->setLineWrapMode(wordWrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+    }
+    void SetScrollBars(TScrollStyle scrollBars) override
+    {
+        Edit()->setVerticalScrollBarPolicy(scrollBars == TScrollStyle::Vertical ? Qt::ScrollBarAsNeeded
+                                                                                 : Qt::ScrollBarAlwaysOff);
+    }
+
+private:
+    RichEdit* Edit() const { return static_cast<RichEdit*>(Widget()); }
+
+    std::unique_ptr<TLines> lines_;
+};
 
 } // namespace
 
-TRichEdit::TRichEdit(TForm* owner) : TControl(owner)
+std::unique_ptr<RichEditPeer> QtToolkit::MakeRichEdit(TRichEdit&, FormPeer& parent)
 {
-    auto* edit = new RichEdit(owner->GetImpl().widget);
-    edit->setTabChangesFocus(true);
-    edit->setAcceptRichText(true);
-    edit->setLineWrapMode(QTextEdit::WidgetWidth);
-    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    SetImpl(std::make_unique<Impl>(edit, Qt::StrongFocus));
-    lines_ = MakeDocumentLines([edit] { return edit->document(); });
+    return std::make_unique<RichEditControl>(ParentWidget(parent));
 }
 
-TRichEdit::~TRichEdit() = default;
-
-std::string TRichEdit::Text() const
-{
-    return FromQString(Widget(*this)->toPlainText());
-}
-
-void TRichEdit::PasteFromClipboard()
-{
-    Widget(*this)->SafePaste();
-}
-
-void TRichEdit::SetReadOnly(bool readOnly)
-{
-    Widget(*this)->setReadOnly(readOnly);
-}
-
-void TRichEdit::SetPlainText(bool plainText)
-{
-    Widget(*this)->setAcceptRichText(!plainText);
-}
-
-void TRichEdit::SetWordWrap(bool wordWrap)
-{
-    Widget(*this)->setLineWrapMode(wordWrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
-}
-
-void TRichEdit::SetScrollBars(TScrollStyle scrollBars)
-{
-    Widget(*this)->setVerticalScrollBarPolicy(
-        scrollBars == TScrollStyle::Vertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-}
-
-} // namespace tamsel
+} // namespace tamsel::qt
 
 #include "TRichEdit.moc"

@@ -1,7 +1,9 @@
+// Text stored in a named code page, decoded by the toolkit's converters.
+
 #include "platform/TextCodec.h"
 
 #include "platform/Exception.h"
-#include "platform/qt/QtImpl.h"
+#include "platform/qt/QtPeers.h"
 
 #include <QStringDecoder>
 
@@ -14,7 +16,7 @@ std::string DecodeCodePage(std::string_view bytes, std::string_view codePage)
     if (!decoder.isValid())
         throw Exception("No converter for the code page " + name);
     const QString text = decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    return FromQString(text);
+    return qt::FromQString(text);
 }
 
 } // namespace tamsel

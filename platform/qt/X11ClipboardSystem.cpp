@@ -86,7 +86,7 @@ public:
     }
 
     struct Reply {
-        Block data;
+        std::string data;
         xcb_atom_t type = XCB_NONE;
         std::uint8_t format = 0;
         bool cut = false; // the owner offered more than the limit; data holds that much
@@ -120,7 +120,7 @@ private:
         std::size_t length = 0; // bytes appended
         bool cut = false;
     };
-    std::optional<Value> TakeProperty(xcb_window_t window, xcb_atom_t property, std::size_t limit, Block& out);
+    std::optional<Value> TakeProperty(xcb_window_t window, xcb_atom_t property, std::size_t limit, std::string& out);
 
     const X11ClipboardLimits limits_;
     xcb_connection_t* conn_ = nullptr;
@@ -273,7 +273,7 @@ XcbPtr<xcb_generic_event_t> X11ClipboardSystem::Connection::NextEvent(Clock::tim
 }
 
 std::optional<X11ClipboardSystem::Connection::Value> X11ClipboardSystem::Connection::TakeProperty(
-    xcb_window_t window, xcb_atom_t property, std::size_t limit, Block& out)
+    xcb_window_t window, xcb_atom_t property, std::size_t limit, std::string& out)
 {
     // Read in slices, so that a big value is not held twice (once as the
     // server's reply, once as the text), and no further than one unit (4
@@ -476,10 +476,11 @@ bool X11ClipboardSystem::Empty()
     return true;
 }
 
-bool X11ClipboardSystem::SetData(FormatId format, Block block)
+bool X11ClipboardSystem::SetData(FormatId format, BlockPtr handed)
 {
-    if (!open_ || format != CF_TEXT || !qGuiApp)
+    if (!open_ || format != kTextFormat || !qGuiApp || !handed)
         return false;
+    const std::string& block = static_cast<HeapBlock&>(*handed).Bytes();
     const std::string_view text(block.data(), std::min(block.size(), block.find('\0')));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     auto* mime = new QMimeData;
@@ -494,12 +495,12 @@ bool X11ClipboardSystem::SetData(FormatId format, Block block)
     return true;
 }
 
-std::optional<Block> X11ClipboardSystem::GetData(FormatId format)
+std::optional<std::string> X11ClipboardSystem::GetData(FormatId format)
 {
     if (!open_)
         return std::nullopt;
     std::vector<FormatId> targets;
-    if (format == CF_TEXT) {
+    if (format == kTextFormat) {
         const std::vector<FormatId>& offered = Formats();
         if (formats_->text)
             return *formats_->text;
@@ -510,15 +511,15 @@ std::optional<Block> X11ClipboardSystem::GetData(FormatId format)
         targets.push_back(format);
     }
     const std::uint64_t changes = formats_ ? formats_->changes : 0;
-    std::optional<Block> data = ConvertFirst(targets);
+    std::optional<std::string> data = ConvertFirst(targets);
     // Kept only while it is known to be the text of the formats still held.
-    if (format == CF_TEXT && formats_ && formats_->changes == changes &&
+    if (format == kTextFormat && formats_ && formats_->changes == changes &&
         (!data || data->size() <= kKeptText))
         formats_->text = data;
     return data;
 }
 
-std::optional<Block> X11ClipboardSystem::ConvertFirst(const std::vector<FormatId>& targets)
+std::optional<std::string> X11ClipboardSystem::ConvertFirst(const std::vector<FormatId>& targets)
 {
     // A text the owner offers but then refuses leaves the other one to try.
     for (const FormatId target : targets) {
@@ -593,11 +594,6 @@ FormatId X11ClipboardSystem::FormatAt(int index)
         return 0;
     cursor_ = position;
     return formats[position];
-}
-
-std::unique_ptr<ClipboardSystem> MakePlatformClipboardSystem()
-{
-    return std::make_unique<X11ClipboardSystem>();
 }
 
 } // namespace tamsel

@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace tamsel {
@@ -62,8 +63,8 @@ public:
     bool Open(WindowHandle owner) override;
     void Close() override;
     bool Empty() override;
-    bool SetData(FormatId format, Block block) override;
-    std::optional<Block> GetData(FormatId format) override;
+    bool SetData(FormatId format, BlockPtr block) override;
+    std::optional<std::string> GetData(FormatId format) override;
     int CountFormats() override;
     FormatId EnumFormats(FormatId previous) override;
     FormatId FormatAt(int index) override;
@@ -83,12 +84,12 @@ private:
         std::uint64_t changes; // the connection's count of owner changes when asked
         // The text, once read, kept with the formats up to kKeptText bytes:
         // a refresh reads it twice (for the listing and for the rich view).
-        std::optional<std::optional<Block>> text;
+        std::optional<std::optional<std::string>> text;
     };
     static constexpr std::size_t kKeptText = std::size_t{32} << 20;
     const std::vector<FormatId>& Formats();
     void ForgetFormatsIfChanged();
-    std::optional<Block> ConvertFirst(const std::vector<FormatId>& targets);
+    std::optional<std::string> ConvertFirst(const std::vector<FormatId>& targets);
     std::optional<KnownFormats> formats_;
     std::size_t cursor_ = 0;
 

@@ -215,7 +215,8 @@ TEST_F(Program, HostileOwnersAtStartAreReportedOrShownAndTheWindowWorksAfter)
         std::this_thread::sleep_for(500ms);
         pid_ = Spawn(TAMSEL_PROGRAM);
         if (c.reported) {
-            ASSERT_FALSE(WaitForWindow("^tamselproj$").empty()) << "no message box";
+            // An endless transfer is given up by its limits, some seconds in.
+            ASSERT_FALSE(WaitForWindow("^tamselproj$", 40s).empty()) << "no message box";
             Keys("Return");
         }
         ASSERT_FALSE(WaitForWindow(kMainWindow).empty()) << "the main window did not open";

@@ -1,46 +1,33 @@
-// The About dialog's first opening on a real X display, each test with a
-// fresh application. What later openings keep (position, focus, text) is
-// checked end to end, with real input under a window manager.
+// The About dialog's first opening on a real display, each test with a
+// fresh application, driven through the neutral API and the platform's test
+// driver. What later openings keep (position, focus, text) is checked end to
+// end, with real input under a window manager.
+
+#include "tests/support/UiDriver.h"
 
 #include "forms/AboutTamsel.h"
 #include "forms/tamsel.h"
 #include "platform/MemoryClipboardSystem.h"
 #include "platform/TApplication.h"
 #include "platform/TClipboard.h"
-#include "platform/qt/QtImpl.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-#include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
 namespace tamsel {
 namespace {
 
-int argc = 1;
-char arg0[] = "about_test";
-char* argv[] = {arg0, nullptr};
+using testing::Key;
 
-QWidget* Widget(const TForm& form)
-{
-    return form.GetImpl().widget;
-}
-
-QWidget* Widget(const TControl& control)
-{
-    return control.GetImpl().widget;
-}
-
-class AboutDialog : public ::testing::Test {
+class AboutDialog : public testing::AppTest {
 protected:
     void SetUp() override
     {
         SetClipboard(std::make_unique<TClipboard>(std::make_unique<MemoryClipboardSystem>()));
-        app = std::make_unique<TApplication>(argc, argv);
+        AppTest::SetUp();
         Application->CreateForm(MainForm);
         Application->CreateForm(AboutDlg);
         MainForm->Show();
@@ -48,7 +35,7 @@ protected:
 
     void TearDown() override
     {
-        app.reset();
+        AppTest::TearDown();
         MainForm = nullptr;
         AboutDlg = nullptr;
         SetClipboard(nullptr);
@@ -56,32 +43,22 @@ protected:
 
     // Shows the dialog modally, runs `whileShown` once it is up, and returns
     // the modal result. A dialog still open after a few seconds is a failure.
-    TModalResult ShowAnd(const std::function<void()>& whileShown)
+    static TModalResult ShowAnd(const std::function<void()>& whileShown)
     {
-        QTimer::singleShot(0, [&] {
-            // Activation takes a round trip to the X server.
-            EXPECT_TRUE(QTest::qWaitFor(
-                [] { return QApplication::activeWindow() == Widget(*AboutDlg); }, 3000));
+        bool closed = false;
+        testing::Later([&] {
+            // Activation takes a round trip to the display server.
+            EXPECT_TRUE(testing::WaitFor([] { return testing::IsActive(*AboutDlg); }, 3000));
             whileShown();
+            if (!testing::WaitFor([&] { return closed || !AboutDlg->Visible(); }, 5000)) {
+                ADD_FAILURE() << "the dialog did not close";
+                AboutDlg->Hide();
+            }
         });
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, [] {
-            ADD_FAILURE() << "the dialog did not close";
-            AboutDlg->Hide();
-        });
-        guard.start(5000);
-        return AboutDlg->ShowModal();
+        const TModalResult result = AboutDlg->ShowModal();
+        closed = true;
+        return result;
     }
-
-    static void Press(Qt::Key key)
-    {
-        QWidget* focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr);
-        QTest::keyClick(focus, key);
-    }
-
-    std::unique_ptr<TApplication> app;
 };
 
 TEST_F(AboutDialog, TextIsStoredInItsCodePageAndShownExactly)
@@ -112,13 +89,13 @@ TEST_F(AboutDialog, FirstOpeningIsCentredModalWithFocusOnOKAndEnterCloses)
 {
     EXPECT_FALSE(AboutDlg->Visible());
     const TModalResult result = ShowAnd([&] {
-        const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        const QRect frame = Widget(*AboutDlg)->frameGeometry();
-        EXPECT_LE(std::abs(frame.center().x() - screen.center().x()), 2);
-        EXPECT_LE(std::abs(frame.center().y() - screen.center().y()), 2);
-        EXPECT_EQ(QApplication::activeModalWidget(), Widget(*AboutDlg));
+        const TRect screen = testing::ScreenRect();
+        const TRect frame = testing::FrameRect(*AboutDlg);
+        EXPECT_LE(std::abs((frame.left + frame.width / 2) - (screen.left + screen.width / 2)), 2);
+        EXPECT_LE(std::abs((frame.top + frame.height / 2) - (screen.top + screen.height / 2)), 2);
+        EXPECT_TRUE(testing::IsActive(*AboutDlg));
         EXPECT_EQ(AboutDlg->ActiveControl(), AboutDlg->OKBtn);
-        Press(Qt::Key_Return);
+        testing::Press(Key::Return);
     });
     EXPECT_EQ(result, TModalResult::Ok);
     EXPECT_FALSE(AboutDlg->Visible());
@@ -127,30 +104,30 @@ TEST_F(AboutDialog, FirstOpeningIsCentredModalWithFocusOnOKAndEnterCloses)
 
 TEST_F(AboutDialog, SpaceOnOKCloses)
 {
-    EXPECT_EQ(ShowAnd([] { Press(Qt::Key_Space); }), TModalResult::Ok);
+    EXPECT_EQ(ShowAnd([] { testing::Press(Key::Space); }), TModalResult::Ok);
 }
 
 TEST_F(AboutDialog, EscapeDoesNotCloseAndEnterInTheMemoStartsALine)
 {
     ShowAnd([] {
-        Press(Qt::Key_Escape);
-        QApplication::processEvents();
+        testing::Press(Key::Escape);
+        testing::Pump();
         EXPECT_TRUE(AboutDlg->Visible());
 
         AboutDlg->Memo1->SetFocus();
         const int lines = AboutDlg->Memo1->Lines().Count();
-        Press(Qt::Key_Return);
-        QApplication::processEvents();
+        testing::Press(Key::Return);
+        testing::Pump();
         EXPECT_TRUE(AboutDlg->Visible());
         EXPECT_EQ(AboutDlg->Memo1->Lines().Count(), lines + 1);
 
-        QTest::mouseClick(Widget(*AboutDlg->OKBtn), Qt::LeftButton);
+        testing::Click(*AboutDlg->OKBtn);
     });
 }
 
 TEST_F(AboutDialog, CloseBoxEndsWithCancel)
 {
-    EXPECT_EQ(ShowAnd([] { Widget(*AboutDlg)->close(); }), TModalResult::Cancel);
+    EXPECT_EQ(ShowAnd([] { testing::CloseBox(*AboutDlg); }), TModalResult::Cancel);
     EXPECT_FALSE(AboutDlg->Visible());
 }
 

@@ -1,20 +1,11 @@
-// The main window and its commands, in process on the offscreen platform with
-// the clipboard in memory.
+// The main window and its commands, in process with the clipboard in
+// memory, driven through the neutral API and the platform's test driver.
 
-#include "../platform/qt/qt_test_support.h"
+#include "tests/support/UiDriver.h"
 
 #include "forms/tamsel.h"
 #include "platform/MemoryClipboardSystem.h"
 #include "platform/TClipboard.h"
-#include "platform/qt/QtImpl.h"
-
-#include <QClipboard>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMimeData>
-#include <QPushButton>
-#include <QScreen>
-#include <QTest>
 
 #include <cmath>
 #include <string>
@@ -25,50 +16,40 @@ namespace tamsel {
 namespace {
 
 using testing::BoxWatcher;
-using Content = std::vector<std::pair<FormatId, Block>>;
+using testing::Key;
+using Content = std::vector<std::pair<FormatId, std::string>>;
 using namespace std::string_literals;
 
 constexpr FormatId kBitmap = 2;
 constexpr FormatId kUnicode = 13;
 
-class MainFormTest : public testing::QtTest {
+class MainFormTest : public testing::AppTest {
 protected:
     void SetUp() override
     {
-        QtTest::SetUp();
+        AppTest::SetUp();
         auto system = std::make_unique<MemoryClipboardSystem>();
         clipboard_ = system.get();
         previous_ = SetClipboard(std::make_unique<TClipboard>(std::move(system)));
-        QGuiApplication::clipboard()->clear();
     }
     void TearDown() override
     {
         SetClipboard(std::move(previous_));
         MainForm = nullptr;
-        QtTest::TearDown();
+        AppTest::TearDown();
     }
 
     void Start()
     {
         Application->CreateForm(MainForm);
         MainForm->Show();
-        Pump();
+        testing::Pump();
     }
 
-    // The clipboard as another program leaves it; the rich-text view's paste
-    // reads the toolkit's clipboard, which gets the text too.
-    void Put(Content content, const std::string& text = {})
-    {
-        clipboard_->Replace(std::move(content));
-        auto* data = new QMimeData;
-        if (!text.empty()) {
-            data->setText(QString::fromStdString(text));
-        }
-        QGuiApplication::clipboard()->setMimeData(data);
-    }
+    // The clipboard as another program leaves it.
+    void Put(Content content) { clipboard_->Replace(std::move(content)); }
 
-    static QWidget* W(const TControl* control) { return control->GetImpl().widget; }
-    static void Press(TButton* button) { QTest::mouseClick(W(button), Qt::LeftButton); }
+    static void Press(TButton* button) { testing::Click(*button); }
 
     struct Views {
         std::string bin;
@@ -87,7 +68,7 @@ protected:
 
 TEST_F(MainFormTest, OpensWithAnEmptyFocusedEntryAndTheClipboardShown)
 {
-    Put({{CF_TEXT, "Hi\0"s}, {kUnicode, "H\0i\0\0\0"s}}, "Hi");
+    Put({{kTextFormat, "Hi\0"s}, {kUnicode, "H\0i\0\0\0"s}});
     Start();
     EXPECT_EQ(MainForm->Caption(), "Tamsel =o)");
     EXPECT_EQ(MainForm->BinEdit->Text(), "");
@@ -104,9 +85,9 @@ TEST_F(MainFormTest, RefreshShowsEachClipboardAsTheViewsMustShowIt)
         std::string formats;
     } cases[] = {
         {"no format at all", {}, "\r\n", ""},
-        {"text with a line break", {{CF_TEXT, "Hi!\r\n\0"s}}, "72 105 33 13 10 \r\n", "1\r\n"},
-        {"a byte above 127", {{CF_TEXT, "\xff\x80\0"s}}, "255 128 \r\n", "1\r\n"},
-        {"a zero byte inside", {{CF_TEXT, "A\0B\0"s}}, "65 \r\n", "1\r\n"},
+        {"text with a line break", {{kTextFormat, "Hi!\r\n\0"s}}, "72 105 33 13 10 \r\n", "1\r\n"},
+        {"a byte above 127", {{kTextFormat, "\xff\x80\0"s}}, "255 128 \r\n", "1\r\n"},
+        {"a zero byte inside", {{kTextFormat, "A\0B\0"s}}, "65 \r\n", "1\r\n"},
         {"no text, other formats", {{kBitmap, "bits"}, {kUnicode, "\0\0"s}}, "\r\n", "2\r\n13\r\n"},
     };
     Start();
@@ -124,16 +105,16 @@ TEST_F(MainFormTest, RefreshShowsEachClipboardAsTheViewsMustShowIt)
 
 TEST_F(MainFormTest, RefreshReplacesWhatTheUserTypedIntoTheRichTextView)
 {
-    Put({{CF_TEXT, "x\0"s}}, "x");
+    Put({{kTextFormat, "x\0"s}});
     Start();
-    QTest::keyClicks(W(MainForm->RichEdit), QStringLiteral("typed"));
+    testing::Type(*MainForm->RichEdit, "typed");
     Press(MainForm->BinMemoRefreshBtn);
     EXPECT_EQ(MainForm->RichEdit->Text(), "x");
 }
 
 TEST_F(MainFormTest, AFailingRefreshStopsAtItsStepAndKeepsWhatCameBefore)
 {
-    Put({{CF_TEXT, "Hi\0"s}}, "Hi");
+    Put({{kTextFormat, "Hi\0"s}});
     Start();
     const Views before = Shown();
     clipboard_->HoldOpen();
@@ -152,7 +133,7 @@ TEST_F(MainFormTest, AFailingRefreshStopsAtItsStepAndKeepsWhatCameBefore)
 
 TEST_F(MainFormTest, AClipboardHeldAtStartIsReportedBeforeTheWindowOpens)
 {
-    Put({{CF_TEXT, "Hi\0"s}}, "Hi");
+    Put({{kTextFormat, "Hi\0"s}});
     clipboard_->HoldOpen();
     bool windowShownDuringBox = true;
     BoxWatcher watcher([&] { windowShownDuringBox = MainForm->Visible(); });
@@ -167,14 +148,14 @@ TEST_F(MainFormTest, AClipboardHeldAtStartIsReportedBeforeTheWindowOpens)
     MainForm->Show();
     MainForm->BinEdit->SetText("49");
     Press(MainForm->StClpBrdBtn);
-    EXPECT_EQ(clipboard_->Content(), (Content{{CF_TEXT, "1\0"s}}));
+    EXPECT_EQ(clipboard_->Content(), (Content{{kTextFormat, "1\0"s}}));
 }
 
 TEST_F(MainFormTest, SetPutsTheNamedBytesAsTextAndShowsThem)
 {
     const struct {
         std::string entry;
-        Block block;
+        std::string block;
         std::string bin;
     } cases[] = {
         {"", "\0"s, "\r\n"},
@@ -191,7 +172,7 @@ TEST_F(MainFormTest, SetPutsTheNamedBytesAsTextAndShowsThem)
         MainForm->BinEdit->SetText(c.entry);
         for (int press = 0; press < 2; ++press) {
             Press(MainForm->StClpBrdBtn);
-            EXPECT_EQ(clipboard_->Content(), (Content{{CF_TEXT, c.block}})) << c.entry;
+            EXPECT_EQ(clipboard_->Content(), (Content{{kTextFormat, c.block}})) << c.entry;
             EXPECT_EQ(MainForm->BinMemo->Text(), c.bin) << c.entry;
             EXPECT_EQ(MainForm->FormatsMemo->Text(), "1\r\n") << c.entry;
             EXPECT_EQ(MainForm->BinEdit->Text(), c.entry);
@@ -201,7 +182,7 @@ TEST_F(MainFormTest, SetPutsTheNamedBytesAsTextAndShowsThem)
 
 TEST_F(MainFormTest, SetOnAHeldClipboardChangesNothing)
 {
-    Put({{CF_TEXT, "Hi\0"s}}, "Hi");
+    Put({{kTextFormat, "Hi\0"s}});
     Start();
     const Views before = Shown();
     MainForm->BinEdit->SetText("49");
@@ -210,13 +191,13 @@ TEST_F(MainFormTest, SetOnAHeldClipboardChangesNothing)
     Press(MainForm->StClpBrdBtn);
     ASSERT_EQ(watcher.Boxes().size(), 1u);
     EXPECT_EQ(watcher.Boxes()[0].text, "Cannot open clipboard.");
-    EXPECT_EQ(clipboard_->Content(), (Content{{CF_TEXT, "Hi\0"s}}));
+    EXPECT_EQ(clipboard_->Content(), (Content{{kTextFormat, "Hi\0"s}}));
     EXPECT_EQ(Shown(), before);
 }
 
 TEST_F(MainFormTest, ClearEmptiesTheEntryOnly)
 {
-    Put({{CF_TEXT, "Hi\0"s}}, "Hi");
+    Put({{kTextFormat, "Hi\0"s}});
     Start();
     const Views before = Shown();
     for (const char* entry : {"72*105", ""}) {
@@ -224,28 +205,29 @@ TEST_F(MainFormTest, ClearEmptiesTheEntryOnly)
         Press(MainForm->ClrBinEditBtn);
         EXPECT_EQ(MainForm->BinEdit->Text(), "");
         EXPECT_EQ(Shown(), before);
-        EXPECT_EQ(clipboard_->Content(), (Content{{CF_TEXT, "Hi\0"s}}));
+        EXPECT_EQ(clipboard_->Content(), (Content{{kTextFormat, "Hi\0"s}}));
     }
 }
 
 TEST_F(MainFormTest, EnterInTheEntryDoesNotSetButEnterAndSpaceOnAButtonPressIt)
 {
     Start();
-    QTest::keyClicks(W(MainForm->BinEdit), QStringLiteral("49"));
-    QTest::keyClick(W(MainForm->BinEdit), Qt::Key_Return);
+    testing::Type(*MainForm->BinEdit, "49");
+    testing::Press(Key::Return);
     EXPECT_TRUE(clipboard_->Content().empty());
 
     // Tab order: BinEdit, BinMemo, then Set!.
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    testing::Press(Key::Tab);
+    testing::Press(Key::Tab);
     ASSERT_TRUE(MainForm->StClpBrdBtn->Focused());
-    QTest::keyClick(W(MainForm->StClpBrdBtn), Qt::Key_Space);
-    EXPECT_EQ(clipboard_->Content(), (Content{{CF_TEXT, "1\0"s}}));
+    testing::Press(Key::Space);
+    testing::Pump();
+    EXPECT_EQ(clipboard_->Content(), (Content{{kTextFormat, "1\0"s}}));
 
     clipboard_->Replace({});
-    QTest::keyClick(W(MainForm->StClpBrdBtn), Qt::Key_Return);
-    QTest::qWait(300); // Enter animates the press
-    EXPECT_EQ(clipboard_->Content(), (Content{{CF_TEXT, "1\0"s}}));
+    testing::Press(Key::Return);
+    testing::Wait(300); // Enter animates the press
+    EXPECT_EQ(clipboard_->Content(), (Content{{kTextFormat, "1\0"s}}));
 }
 
 TEST_F(MainFormTest, ControlsFollowTheTabOrderAndNeitherOverlapNorCutTheirCaptions)
@@ -257,38 +239,41 @@ TEST_F(MainFormTest, ControlsFollowTheTabOrderAndNeitherOverlapNorCutTheirCaptio
                                           MainForm->RichEdit,          MainForm->AboutBtn};
     for (std::size_t i = 0; i < order.size(); ++i) {
         EXPECT_EQ(MainForm->ActiveControl(), order[i]) << "step " << i;
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        testing::Press(Key::Tab);
     }
     EXPECT_EQ(MainForm->ActiveControl(), order.front()) << "after the last";
 
-    const QWidget* window = MainForm->GetImpl().widget;
-    if (std::abs(window->screen()->logicalDotsPerInchY() - 96) < 0.5) {
-        EXPECT_EQ(window->size(), QSize(444, 308));
+    const TSize window = testing::ClientSize(*MainForm);
+    if (std::abs(Application->GetToolkit().ScreenDpi() - 96) < 0.5) {
+        EXPECT_EQ(window.width, 444);
+        EXPECT_EQ(window.height, 308);
     } else {
-        EXPECT_GT(window->width(), 444) << "not scaled to the screen's density";
+        EXPECT_GT(window.width, 444) << "not scaled to the screen's density";
     }
-    EXPECT_EQ(window->minimumSize(), window->maximumSize());
-    const int touching = static_cast<int>(std::ceil(window->width() / 444.0)); // one layout row
+    EXPECT_TRUE(testing::FixedSize(*MainForm));
+    const int touching = static_cast<int>(std::ceil(window.width / 444.0)); // one layout row
+    const auto inside = [](const TRect& outer, const TRect& r) {
+        return r.left >= outer.left && r.top >= outer.top && r.left + r.width <= outer.left + outer.width &&
+               r.top + r.height <= outer.top + outer.height;
+    };
+    const auto overlap = [](const TRect& a, const TRect& b) {
+        const int w = std::min(a.left + a.width, b.left + b.width) - std::max(a.left, b.left);
+        const int h = std::min(a.top + a.height, b.top + b.height) - std::max(a.top, b.top);
+        return TSize{std::max(0, w), std::max(0, h)};
+    };
     const std::vector<TControl*>& controls = MainForm->Controls();
     for (const TControl* control : controls) {
-        const QWidget* w = W(control);
-        EXPECT_TRUE(window->rect().contains(w->geometry())) << control->Name();
+        const TRect r = testing::Bounds(*control);
+        EXPECT_TRUE(inside(TRect{0, 0, window.width, window.height}, r)) << control->Name();
         for (const TControl* other : controls) {
             // As laid out, the captions' top row touches the Set! button's
             // bottom row; captions draw no background.
-            const QRect both = w->geometry() & W(other)->geometry();
-            const bool label = qobject_cast<const QLabel*>(w) || qobject_cast<const QLabel*>(W(other));
-            EXPECT_TRUE(other == control || both.isEmpty() || (label && both.height() <= touching))
+            const TSize both = overlap(r, testing::Bounds(*other));
+            const bool label = testing::IsLabel(*control) || testing::IsLabel(*other);
+            EXPECT_TRUE(other == control || both.Empty() || (label && both.height <= touching))
                 << control->Name() << " overlaps " << other->Name();
         }
-        QString caption;
-        if (const auto* label = qobject_cast<const QLabel*>(w)) {
-            caption = label->text();
-        } else if (const auto* button = qobject_cast<const QPushButton*>(w)) {
-            caption = button->text();
-        }
-        EXPECT_LE(w->fontMetrics().horizontalAdvance(caption), w->width()) << control->Name();
-        EXPECT_LE(w->fontMetrics().height(), w->height()) << control->Name();
+        EXPECT_TRUE(testing::CaptionFits(*control)) << control->Name();
     }
 }
 

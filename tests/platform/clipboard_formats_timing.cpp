@@ -12,6 +12,7 @@
 
 #include "tests/support/timing.h"
 #include "platform/TClipboard.h"
+#include "platform/qt/X11ClipboardSystem.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -46,7 +47,7 @@ long PeakKiB()
 
 std::unique_ptr<tamsel::TClipboard> FreshClipboard()
 {
-    return std::make_unique<tamsel::TClipboard>(tamsel::MakePlatformClipboardSystem());
+    return std::make_unique<tamsel::TClipboard>(std::make_unique<tamsel::X11ClipboardSystem>());
 }
 
 } // namespace

@@ -15,15 +15,9 @@ using namespace std::string_literals;
 
 namespace tamsel {
 
-// This binary has no windowing system; its clipboard is a memory one.
-std::unique_ptr<ClipboardSystem> MakePlatformClipboardSystem()
-{
-    return std::make_unique<MemoryClipboardSystem>();
-}
-
 namespace {
 
-using Content = std::vector<std::pair<FormatId, Block>>;
+using Content = std::vector<std::pair<FormatId, std::string>>;
 
 class ClipboardTest : public ::testing::Test {
 protected:
@@ -57,10 +51,10 @@ TEST_F(ClipboardTest, OnlyTheOutermostOpenOpensAndOnlyTheLastCloseCloses)
     clipboard->Open();
     clipboard->Open();
     EXPECT_EQ(memory->Opener(), 42u);
-    memory->Replace({{CF_TEXT, "Hi\0"s}});
+    memory->Replace({{kTextFormat, "Hi\0"s}});
     EXPECT_EQ(clipboard->GetAsText(), "Hi");
     clipboard->SetAsText("A");
-    EXPECT_EQ(clipboard->Formats(0), CF_TEXT);
+    EXPECT_EQ(clipboard->Formats(0), kTextFormat);
     EXPECT_TRUE(memory->IsOpen());
     clipboard->Close();
     EXPECT_TRUE(memory->IsOpen());
@@ -74,7 +68,7 @@ TEST_F(ClipboardTest, OnlyTheOutermostOpenOpensAndOnlyTheLastCloseCloses)
 
 TEST_F(ClipboardTest, EachOperationOpensAndClosesOnItsOwn)
 {
-    memory->Replace({{CF_TEXT, "x\0"s}});
+    memory->Replace({{kTextFormat, "x\0"s}});
     clipboard->GetAsText();
     clipboard->Formats(0);
     clipboard->SetAsText("y");
@@ -88,7 +82,7 @@ TEST_F(ClipboardTest, EachOperationOpensAndClosesOnItsOwn)
 
 TEST_F(ClipboardTest, HeldClipboardCannotBeOpenedAndKeepsItsContent)
 {
-    const Content before = {{CF_TEXT, "old\0"s}, {2, "picture"}};
+    const Content before = {{kTextFormat, "old\0"s}, {2, "picture"}};
     memory->Replace(before);
     memory->HoldOpen();
     ExpectFailure([&] { clipboard->Open(); }, "Cannot open clipboard");
@@ -104,7 +98,7 @@ TEST_F(ClipboardTest, HeldClipboardCannotBeOpenedAndKeepsItsContent)
 
 TEST_F(ClipboardTest, UnresponsiveHolderFailsEveryOperationAndClosesAfterIt)
 {
-    memory->Replace({{CF_TEXT, "old\0"s}});
+    memory->Replace({{kTextFormat, "old\0"s}});
     memory->Unresponsive(true);
     ExpectFailure([&] { clipboard->GetAsText(); }, "Cannot open clipboard");
     ExpectFailure([&] { clipboard->FormatCount(); }, "Cannot open clipboard");
@@ -115,7 +109,7 @@ TEST_F(ClipboardTest, UnresponsiveHolderFailsEveryOperationAndClosesAfterIt)
 
 TEST_F(ClipboardTest, FailedAllocationFailsBeforeEmptyingAndKeepsTheContent)
 {
-    const Content before = {{2, "picture"}, {CF_TEXT, "old\0"s}};
+    const Content before = {{2, "picture"}, {kTextFormat, "old\0"s}};
     memory->Replace(before);
     memory->FailAlloc(true);
     ExpectFailure([&] { clipboard->SetAsText("new"); }, "Not enough memory for the clipboard text");
@@ -131,11 +125,11 @@ TEST_F(ClipboardTest, ReadTextStopsAtTheFirstZeroAndIsEmptyWithoutText)
     } cases[] = {
         {{}, ""},
         {{{2, "picture"}}, ""},
-        {{{2, "picture"}, {CF_TEXT, "Hi!\r\n\0"s}}, "Hi!\r\n"},
-        {{{CF_TEXT, "A\0B\0"s}}, "A"},
-        {{{CF_TEXT, "\0"s}}, ""},
-        {{{CF_TEXT, "no terminator"}}, "no terminator"},
-        {{{CF_TEXT, "\xff\x80\x01\0"s}}, "\xff\x80\x01"},
+        {{{2, "picture"}, {kTextFormat, "Hi!\r\n\0"s}}, "Hi!\r\n"},
+        {{{kTextFormat, "A\0B\0"s}}, "A"},
+        {{{kTextFormat, "\0"s}}, ""},
+        {{{kTextFormat, "no terminator"}}, "no terminator"},
+        {{{kTextFormat, "\xff\x80\x01\0"s}}, "\xff\x80\x01"},
     };
     for (const auto& c : cases) {
         memory->Replace(c.content);
@@ -157,9 +151,9 @@ TEST_F(ClipboardTest, WriteStoresTheBytesAndOneZeroInPlaceOfEverything)
         {"\xff\xe9\x01\x1f", "\xff\xe9\x01\x1f"},
     };
     for (const auto& c : cases) {
-        memory->Replace({{2, "picture"}, {CF_TEXT, "old\0"s}, {16, "locale"}});
+        memory->Replace({{2, "picture"}, {kTextFormat, "old\0"s}, {16, "locale"}});
         clipboard->SetAsText(c.bytes);
-        EXPECT_EQ(memory->Content(), (Content{{CF_TEXT, c.bytes + '\0'}}));
+        EXPECT_EQ(memory->Content(), (Content{{kTextFormat, c.bytes + '\0'}}));
         EXPECT_EQ(clipboard->GetAsText(), c.read);
     }
 }
@@ -170,15 +164,15 @@ TEST_F(ClipboardTest, WritesWithinOneOpenEmptyOnlyOnce)
     {
         ClipboardOpen open(*clipboard);
         clipboard->SetAsText("first");
-        memory->Replace({{2, "picture"}, {CF_TEXT, "first\0"s}});
+        memory->Replace({{2, "picture"}, {kTextFormat, "first\0"s}});
         clipboard->SetAsText("second");
     }
     EXPECT_EQ(memory->CallCounts().empty, 1);
-    EXPECT_EQ(memory->Content(), (Content{{2, "picture"}, {CF_TEXT, "second\0"s}}));
+    EXPECT_EQ(memory->Content(), (Content{{2, "picture"}, {kTextFormat, "second\0"s}}));
 
     clipboard->SetAsText("third");
     EXPECT_EQ(memory->CallCounts().empty, 2);
-    EXPECT_EQ(memory->Content(), (Content{{CF_TEXT, "third\0"s}}));
+    EXPECT_EQ(memory->Content(), (Content{{kTextFormat, "third\0"s}}));
 }
 
 TEST_F(ClipboardTest, FormatsFollowTheEnumerationAndRepeatPastTheEnd)
@@ -206,17 +200,37 @@ TEST_F(ClipboardTest, FormatsRemovedAfterTheCountGiveZeroAndThenRepeat)
     EXPECT_EQ(listed, (std::vector<FormatId>{49161, 13, 0, 49161}));
 }
 
-TEST(ProcessClipboard, IsMadeOnFirstUseAndCanBeReplaced)
+TEST(ProcessClipboard, IsMadeOnFirstUseByTheRegisteredFactoryAndCanBeReplaced)
 {
+    SetClipboard(nullptr);
+    SetClipboardFactory({});
+    // Nothing registered: a clipboard that cannot be opened.
+    EXPECT_THROW(Clipboard()->GetAsText(), ClipboardError);
+    SetClipboard(nullptr);
+
+    int made = 0;
+    MemoryClipboardSystem* system = nullptr;
+    SetClipboardFactory([&] {
+        ++made;
+        auto memory = std::make_unique<MemoryClipboardSystem>();
+        system = memory.get();
+        return std::make_unique<TClipboard>(std::move(memory), WindowHandle{42});
+    });
+    EXPECT_EQ(made, 0);
     TClipboard* first = Clipboard();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(Clipboard(), first);
+    EXPECT_EQ(made, 1);
+    first->SetAsText("x");
+    EXPECT_EQ(system->Opener(), WindowHandle{42}) << "opened by the application's window";
 
     auto replacement = std::make_unique<TClipboard>(std::make_unique<MemoryClipboardSystem>());
     TClipboard* expected = replacement.get();
     std::unique_ptr<TClipboard> previous = SetClipboard(std::move(replacement));
     EXPECT_EQ(previous.get(), first);
     EXPECT_EQ(Clipboard(), expected);
+    SetClipboard(nullptr);
+    SetClipboardFactory({});
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "tests/support/timing.h"
 #include "platform/TClipboard.h"
+#include "platform/qt/X11ClipboardSystem.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -145,7 +145,7 @@ protected:
     void SetUp() override
     {
         StopPeers();
-        clipboard = std::make_unique<TClipboard>(MakePlatformClipboardSystem());
+        clipboard = std::make_unique<TClipboard>(std::make_unique<X11ClipboardSystem>());
     }
 
     void TearDown() override { StopPeers(); }
@@ -256,7 +256,7 @@ TEST_F(X11ClipboardTest, ReadsTheOwnersTextByteForByte)
         SCOPED_TRACE(c.target);
         PutWithXclip(c.put, c.target);
         // A fresh system each time, whose first call is the format count.
-        clipboard = std::make_unique<TClipboard>(MakePlatformClipboardSystem());
+        clipboard = std::make_unique<TClipboard>(std::make_unique<X11ClipboardSystem>());
         EXPECT_EQ(ListedFormats(), TargetsByXclip());
         EXPECT_EQ(clipboard->GetAsText(), c.text);
         StopPeers();
@@ -364,7 +364,7 @@ TEST_F(X11ClipboardTest, TargetsAnswersOfEveryShape)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.owner.join(' ').toStdString());
         StartOwner(TAMSEL_SCRIPTED_OWNER, c.owner);
-        clipboard = std::make_unique<TClipboard>(MakePlatformClipboardSystem());
+        clipboard = std::make_unique<TClipboard>(std::make_unique<X11ClipboardSystem>());
         const auto start = std::chrono::steady_clock::now();
         EXPECT_TRUE(ListedFormats() == c.formats);
         EXPECT_EQ(clipboard->GetAsText(), c.text);
@@ -518,7 +518,7 @@ TEST(X11ClipboardWithoutDisplay, CannotBeOpened)
 {
     const QByteArray display = qgetenv("DISPLAY");
     qputenv("DISPLAY", ":65000"); // a display no server serves
-    TClipboard clipboard(MakePlatformClipboardSystem());
+    TClipboard clipboard(std::make_unique<X11ClipboardSystem>());
     for (const auto& operation : std::vector<std::function<void()>>{
              [&] { clipboard.GetAsText(); }, [&] { clipboard.FormatCount(); },
              [&] { clipboard.Formats(0); }, [&] { clipboard.SetAsText("A"); }}) {

@@ -36,6 +36,8 @@ void Click(const TControl& control);
 void Type(const TControl& control, std::string_view text);
 // A key pressed and released where the keyboard focus is.
 void Press(Key key);
+// The user closes the window with its close box.
+void CloseBox(const TForm& form);
 
 // In the form's client area, in pixels.
 TRect Bounds(const TControl& control);

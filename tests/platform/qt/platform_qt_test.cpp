@@ -1,6 +1,6 @@
 // The platform layer on Qt, in process on the offscreen platform.
 
-#include "qt_test_support.h"
+#include "tests/support/UiDriver.h"
 
 #include "platform/Exception.h"
 #include "platform/TBevel.h"
@@ -9,7 +9,7 @@
 #include "platform/TLabel.h"
 #include "platform/TMemo.h"
 #include "platform/TRichEdit.h"
-#include "platform/qt/QtImpl.h"
+#include "platform/qt/QtPeers.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 
@@ -36,8 +37,11 @@
 namespace tamsel {
 namespace {
 
+using testing::AppTest;
 using testing::BoxWatcher;
-using testing::QtTest;
+using testing::Pump;
+using qt::ToQFont;
+using qt::WidgetOf;
 
 TEST(ExceptionMessageText, AddsAFullStopAfterCharactersAboveTheFullStop)
 {
@@ -63,9 +67,10 @@ TEST(ExceptionMessageText, AddsAFullStopAfterCharactersAboveTheFullStop)
     }
 }
 
-TEST(ApplicationTitle, IsTheNameWithoutFolderCutAtTheFirstDotWithTheRestInLowerCase)
+using ApplicationTest = AppTest;
+
+TEST_F(ApplicationTest, TitleIsTheNameWithoutFolderCutAtTheFirstDotWithTheRestInLowerCase)
 {
-    ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
     const struct {
         std::string path;
         std::string title;
@@ -80,7 +85,10 @@ TEST(ApplicationTitle, IsTheNameWithoutFolderCutAtTheFirstDotWithTheRestInLowerC
         {"/x/A\xff" "B", "A\xff" "b"},                                // not a character: kept
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ApplicationTitle(c.path), c.title) << c.path;
+        EXPECT_EQ(ApplicationTitle(c.path, Application->GetToolkit().PathSeparators(),
+                                   [](std::string_view name) { return Application->GetToolkit().LowerCase(name); }),
+                  c.title)
+            << c.path;
     }
 }
 
@@ -101,8 +109,6 @@ struct ProbeForm : TForm {
         constructed = true;
     }
 };
-
-using ApplicationTest = QtTest;
 
 TEST_F(ApplicationTest, CreateFormSetsTheReferenceFirstAndPresentsTheCreationHandlersFailure)
 {
@@ -134,11 +140,11 @@ TEST_F(ApplicationTest, DefaultPresentationIsAProgramModalStopBoxAndTheCallerGoe
     ASSERT_EQ(watcher.Boxes().size(), 2u);
     const testing::ShownBox& box = watcher.Boxes()[0];
     EXPECT_EQ(box.text, "Cannot open clipboard.");
-    EXPECT_EQ(box.title, Application->Title());
-    EXPECT_FALSE(box.title.empty());
-    EXPECT_EQ(box.icon, QMessageBox::Critical);
-    EXPECT_EQ(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    EXPECT_EQ(box.modality, Qt::ApplicationModal);
+    EXPECT_EQ(box.caption, Application->Title());
+    EXPECT_FALSE(box.caption.empty());
+    EXPECT_TRUE(box.stopIcon);
+    EXPECT_TRUE(box.okOnly);
+    EXPECT_TRUE(box.programModal);
     EXPECT_FALSE(watcher.Boxes()[1].text.empty());
 }
 
@@ -187,11 +193,11 @@ struct Dialog : TForm {
     }
 };
 
-class FormTest : public QtTest {
+class FormTest : public AppTest {
 protected:
     void SetUp() override
     {
-        QtTest::SetUp();
+        AppTest::SetUp();
         Application->CreateForm(main_);
         Application->CreateForm(dialog_);
         main_->Show();
@@ -207,7 +213,7 @@ protected:
         return dialog_->ShowModal();
     }
 
-    static QWidget* W(const TControl* c) { return c->GetImpl().widget; }
+    static QWidget* W(const TControl* c) { return WidgetOf(*c); }
 
     TForm* main_ = nullptr;
     Dialog* dialog_ = nullptr;
@@ -218,7 +224,7 @@ TEST_F(FormTest, ModalResultsComeFromTheButtonAndTheCloseBoxAndTheFormStays)
     EXPECT_EQ(WhileShown([this] { QTest::mouseClick(W(dialog_->OKBtn), Qt::LeftButton); }),
               TModalResult::Ok);
     EXPECT_FALSE(dialog_->Visible());
-    EXPECT_EQ(WhileShown([this] { dialog_->GetImpl().widget->close(); }), TModalResult::Cancel);
+    EXPECT_EQ(WhileShown([this] { WidgetOf(*dialog_)->close(); }), TModalResult::Cancel);
     EXPECT_FALSE(dialog_->Visible());
     EXPECT_TRUE(main_->Visible());
 }
@@ -227,7 +233,7 @@ TEST_F(FormTest, EnterPressesTheDefaultButtonUnlessTheControlTakesItAndEscDoesNo
 {
     bool stillShownAfterEscAndEnterInMemo = false;
     const TModalResult result = WhileShown([&] {
-        QWidget* window = dialog_->GetImpl().widget;
+        QWidget* window = WidgetOf(*dialog_);
         QTest::keyClick(window, Qt::Key_Escape);
         W(dialog_->Memo)->setFocus();
         QTest::keyClick(W(dialog_->Memo), Qt::Key_Return);
@@ -261,17 +267,17 @@ TEST_F(FormTest, FirstShowingIsCentredLaterOnesWhereItWasLeft)
 {
     QPoint first;
     WhileShown([&] {
-        first = dialog_->GetImpl().widget->pos();
-        dialog_->GetImpl().widget->move(10, 20);
+        first = WidgetOf(*dialog_)->pos();
+        WidgetOf(*dialog_)->move(10, 20);
         dialog_->Close();
     });
-    const QRect screen = dialog_->GetImpl().widget->screen()->geometry();
-    const QSize size = dialog_->GetImpl().widget->frameGeometry().size();
+    const QRect screen = WidgetOf(*dialog_)->screen()->geometry();
+    const QSize size = WidgetOf(*dialog_)->frameGeometry().size();
     EXPECT_NEAR(first.x(), (screen.width() - size.width()) / 2, 1);
     EXPECT_NEAR(first.y(), (screen.height() - size.height()) / 2, 1);
     QPoint second;
     WhileShown([&] {
-        second = dialog_->GetImpl().widget->pos();
+        second = WidgetOf(*dialog_)->pos();
         dialog_->Close();
     });
     EXPECT_EQ(second, QPoint(10, 20));
@@ -290,17 +296,17 @@ TEST_F(FormTest, ClassicFacesAreReplacedByInstalledMetricCompatibleOnes)
         !QFontDatabase::hasFamily(QStringLiteral("Liberation Mono"))) {
         GTEST_SKIP() << "fonts-liberation is not installed";
     }
-    EXPECT_EQ(QFontInfo(ToQFont({"MS Sans Serif", 8})).family(), QStringLiteral("Liberation Sans"));
-    EXPECT_EQ(QFontInfo(ToQFont({"Courier New", 10, TFontCharset::Russian})).family(),
+    EXPECT_EQ(QFontInfo(ToQFont(InstalledFont({"MS Sans Serif", 8}))).family(), QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(QFontInfo(ToQFont(InstalledFont({"Courier New", 10, TFontCharset::Russian}))).family(),
               QStringLiteral("Liberation Mono"));
     EXPECT_EQ(QFontInfo(W(dialog_->OKBtn)->font()).family(), QStringLiteral("Liberation Sans"));
 }
 
-class ControlTest : public QtTest {
+class ControlTest : public AppTest {
 protected:
     void SetUp() override
     {
-        QtTest::SetUp();
+        AppTest::SetUp();
         Application->CreateForm(form_);
         form_->SetClientSize(400, 300);
         form_->Show();
@@ -330,7 +336,7 @@ TEST_F(ControlTest, MemoLinesEmptyAndAppendWithALineBreakAfterEachLine)
 
     // Typed text that does not end in a line break gets one before the new line.
     auto* memo = new TMemo(form_);
-    static_cast<QPlainTextEdit*>(memo->GetImpl().widget)->setPlainText(QStringLiteral("typed"));
+    static_cast<QPlainTextEdit*>(WidgetOf(*memo))->setPlainText(QStringLiteral("typed"));
     TLines& lines = memo->Lines();
     EXPECT_EQ(lines.Count(), 1);
     lines.Add("1");
@@ -358,7 +364,7 @@ TEST_F(ControlTest, ButtonIsPressedByEnterAndSpaceWhenFocusedAndItsFailuresArePr
         ++clicks;
         throw ClipboardError("Cannot open clipboard");
     };
-    QWidget* w = button->GetImpl().widget;
+    QWidget* w = WidgetOf(*button);
     w->setFocus();
     QTest::keyClick(w, Qt::Key_Return);
     QTest::keyClick(w, Qt::Key_Space);
@@ -470,14 +476,14 @@ TEST_F(RichEditTest, PastedContentNeverMakesItOpenTheFilesItNames)
     data->setText(QStringLiteral("pasted"));
     Offer(data);
     edit_->PasteFromClipboard();
-    Render(edit_->GetImpl().widget);
+    Render(WidgetOf(*edit_));
     EXPECT_THAT(edit_->Text(), ::testing::HasSubstr("pasted"));
     EXPECT_EQ(watch.Events(), 0);
 
     // Emptied and pasted again, with the same document.
     edit_->Lines().Clear();
     edit_->PasteFromClipboard();
-    Render(edit_->GetImpl().widget);
+    Render(WidgetOf(*edit_));
     EXPECT_EQ(watch.Events(), 0);
 }
 
@@ -494,7 +500,7 @@ TEST_F(RichEditTest, ImagesInsideThePastedContentAreDrawn)
                       .arg(QString::fromLatin1(png.toBase64())));
     Offer(data);
     edit_->PasteFromClipboard();
-    const QImage shown = edit_->GetImpl().widget->grab().toImage();
+    const QImage shown = WidgetOf(*edit_)->grab().toImage();
     bool blue = false;
     for (int y = 0; y < shown.height() && !blue; ++y) {
         for (int x = 0; x < shown.width() && !blue; ++x) {

@@ -1,0 +1,54 @@
+// Memos: the lines and settings live in the toolkit's control.
+
+#include "platform/TMemo.h"
+
+#include "platform/TApplication.h"
+#include "platform/Toolkit.h"
+
+namespace tamsel {
+
+namespace {
+MemoPeer& PeerOf(const TMemo& memo)
+{
+    return static_cast<MemoPeer&>(memo.Peer());
+}
+} // namespace
+
+TMemo::TMemo(TForm* owner) : TControl(owner)
+{
+    SetPeer(Application->GetToolkit().MakeMemo(*this, owner->Peer()));
+}
+
+TMemo::~TMemo() = default;
+
+TLines& TMemo::Lines()
+{
+    return PeerOf(*this).Lines();
+}
+
+std::string TMemo::Text() const
+{
+    return PeerOf(*this).Text();
+}
+
+void TMemo::SetReadOnly(bool readOnly)
+{
+    PeerOf(*this).SetReadOnly(readOnly);
+}
+
+void TMemo::SetScrollBars(TScrollStyle scrollBars)
+{
+    PeerOf(*this).SetScrollBars(scrollBars);
+}
+
+void TMemo::SetWordWrap(bool wordWrap)
+{
+    PeerOf(*this).SetWordWrap(wordWrap);
+}
+
+void TMemo::SetWantReturns(bool wantReturns)
+{
+    PeerOf(*this).SetWantReturns(wantReturns);
+}
+
+} // namespace tamsel

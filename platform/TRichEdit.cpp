@@ -1,0 +1,59 @@
+// Rich-text controls: the document and the paste are the toolkit's.
+
+#include "platform/TRichEdit.h"
+
+#include "platform/TApplication.h"
+#include "platform/Toolkit.h"
+
+namespace tamsel {
+
+namespace {
+RichEditPeer& PeerOf(const TRichEdit& edit)
+{
+    return static_cast<RichEditPeer&>(edit.Peer());
+}
+} // namespace
+
+TRichEdit::TRichEdit(TForm* owner) : TControl(owner)
+{
+    SetPeer(Application->GetToolkit().MakeRichEdit(*this, owner->Peer()));
+}
+
+TRichEdit::~TRichEdit() = default;
+
+TLines& TRichEdit::Lines()
+{
+    return PeerOf(*this).Lines();
+}
+
+std::string TRichEdit::Text() const
+{
+    return PeerOf(*this).Text();
+}
+
+void TRichEdit::PasteFromClipboard()
+{
+    PeerOf(*this).Paste();
+}
+
+void TRichEdit::SetReadOnly(bool readOnly)
+{
+    PeerOf(*this).SetReadOnly(readOnly);
+}
+
+void TRichEdit::SetPlainText(bool plainText)
+{
+    PeerOf(*this).SetPlainText(plainText);
+}
+
+void TRichEdit::SetWordWrap(bool wordWrap)
+{
+    PeerOf(*this).SetWordWrap(wordWrap);
+}
+
+void TRichEdit::SetScrollBars(TScrollStyle scrollBars)
+{
+    PeerOf(*this).SetScrollBars(scrollBars);
+}
+
+} // namespace tamsel

@@ -1,0 +1,184 @@
+// The test driver on Qt: input through QTest, which sends the toolkit's own
+// events to the widgets, and geometry read from the widgets.
+
+#include "tests/support/UiDriver.h"
+
+#include "platform/qt/QtPeers.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+
+namespace tamsel::testing {
+
+using qt::WidgetOf;
+
+void Pump()
+{
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+    }
+}
+
+void Wait(int ms)
+{
+    QTest::qWait(ms);
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms)
+{
+    return QTest::qWaitFor(done, ms);
+}
+
+void Later(std::function<void()> action)
+{
+    QTimer::singleShot(0, std::move(action));
+}
+
+void Click(const TControl& control)
+{
+    QTest::mouseClick(WidgetOf(control), Qt::LeftButton);
+}
+
+void Type(const TControl& control, std::string_view text)
+{
+    QWidget* widget = WidgetOf(control);
+    widget->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(widget, qt::ToQString(text));
+}
+
+void Press(Key key)
+{
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr) << "no control has the focus";
+    switch (key) {
+    case Key::Tab:
+        QTest::keyClick(focus, Qt::Key_Tab);
+        break;
+    case Key::Return:
+        QTest::keyClick(focus, Qt::Key_Return);
+        break;
+    case Key::Space:
+        QTest::keyClick(focus, Qt::Key_Space);
+        break;
+    case Key::Escape:
+        QTest::keyClick(focus, Qt::Key_Escape);
+        break;
+    }
+}
+
+void CloseBox(const TForm& form)
+{
+    WidgetOf(form)->close();
+}
+
+TRect Bounds(const TControl& control)
+{
+    const QRect r = WidgetOf(control)->geometry();
+    return {r.left(), r.top(), r.width(), r.height()};
+}
+
+TSize ClientSize(const TForm& form)
+{
+    const QWidget* w = WidgetOf(form);
+    return {w->width(), w->height()};
+}
+
+bool FixedSize(const TForm& form)
+{
+    const QWidget* w = WidgetOf(form);
+    return w->minimumSize() == w->maximumSize();
+}
+
+TRect FrameRect(const TForm& form)
+{
+    const QRect r = WidgetOf(form)->frameGeometry();
+    return {r.left(), r.top(), r.width(), r.height()};
+}
+
+TRect ScreenRect()
+{
+    const QRect r = QGuiApplication::primaryScreen()->geometry();
+    return {r.left(), r.top(), r.width(), r.height()};
+}
+
+bool IsActive(const TForm& form)
+{
+    return QApplication::activeWindow() == WidgetOf(form);
+}
+
+bool CaptionFits(const TControl& control)
+{
+    const QWidget* w = WidgetOf(control);
+    QString caption;
+    if (const auto* label = qobject_cast<const QLabel*>(w)) {
+        caption = label->text();
+    } else if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {
+        caption = button->text();
+    }
+    return w->fontMetrics().horizontalAdvance(caption) <= w->width() && w->fontMetrics().height() <= w->height();
+}
+
+bool IsLabel(const TControl& control)
+{
+    return qobject_cast<const QLabel*>(WidgetOf(control)) != nullptr;
+}
+
+struct BoxWatcher::Impl {
+    std::function<void()> onShown;
+    QTimer timer;
+    std::vector<ShownBox> boxes;
+
+    void Poll()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) {
+            return;
+        }
+        boxes.push_back({qt::FromQString(box->windowTitle()), qt::FromQString(box->text()),
+                         box->icon() == QMessageBox::Critical,
+                         box->standardButtons() == QMessageBox::StandardButtons(QMessageBox::Ok),
+                         box->windowModality() == Qt::ApplicationModal});
+        if (onShown) {
+            onShown();
+        }
+        box->button(QMessageBox::Ok)->click();
+    }
+};
+
+BoxWatcher::BoxWatcher(std::function<void()> onShown) : impl_(std::make_unique<Impl>())
+{
+    impl_->onShown = std::move(onShown);
+    QObject::connect(&impl_->timer, &QTimer::timeout, [impl = impl_.get()] { impl->Poll(); });
+    impl_->timer.start(5);
+}
+
+BoxWatcher::~BoxWatcher() = default;
+
+const std::vector<ShownBox>& BoxWatcher::Boxes() const
+{
+    return impl_->boxes;
+}
+
+void AppTest::SetUp()
+{
+    // Tests without a display of their own run on the offscreen platform.
+    if (std::getenv("DISPLAY") == nullptr) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    app_ = std::make_unique<TApplication>(argc_, argv_);
+}
+
+void AppTest::TearDown()
+{
+    app_.reset();
+}
+
+} // namespace tamsel::testing
