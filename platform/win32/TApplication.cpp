@@ -375,3 +375,15 @@ std::unique_ptr<BevelPeer> Win32Toolkit::MakeBevel(TBevel& bevel, FormPeer& pare
 }
 
 } // namespace tamsel::win32
+
+namespace tamsel {
+
+// Windows hands a program no arguments the toolkit needs.
+TApplication::TApplication(int&, char**) : TApplication(win32::MakeWin32Toolkit())
+{
+    // The hidden window carries the application's title, on the taskbar too.
+    if (win32::Win32Toolkit* toolkit = win32::TheToolkit())
+        toolkit->SetTitle(Title());
+}
+
+} // namespace tamsel

@@ -156,6 +156,8 @@ void Win32FormPeer::Show()
 
 void Win32FormPeer::Hide()
 {
+    if (Win32Control* control = ControlWithFocus())
+        lastFocus_ = control;
     ShowWindow(hwnd_, SW_HIDE);
 }
 
@@ -197,15 +199,24 @@ void Win32FormPeer::EndModalLoop()
     PostMessageA(hwnd_, WM_NULL, 0, 0);
 }
 
-ControlPeer* Win32FormPeer::FocusedControl() const
+Win32Control* Win32FormPeer::ControlWithFocus() const
 {
     HWND focus = GetFocus();
     if (focus == nullptr)
         return nullptr;
     for (Win32Control* control : controls_)
         if (HWND w = control->Window(); w != nullptr && (w == focus || IsChild(w, focus)))
-            return &control->Peer();
+            return control;
     return nullptr;
+}
+
+ControlPeer* Win32FormPeer::FocusedControl() const
+{
+    // While the form is not active, the one that had the focus last.
+    Win32Control* control = ControlWithFocus();
+    if (control == nullptr && std::find(controls_.begin(), controls_.end(), lastFocus_) != controls_.end())
+        control = lastFocus_;
+    return control != nullptr ? &control->Peer() : nullptr;
 }
 
 void Win32FormPeer::SetTabOrder(const std::vector<ControlPeer*>& stops)
@@ -232,6 +243,8 @@ void Win32FormPeer::Add(Win32Control* control)
 
 void Win32FormPeer::Remove(Win32Control* control)
 {
+    if (lastFocus_ == control)
+        lastFocus_ = nullptr;
     controls_.erase(std::remove(controls_.begin(), controls_.end(), control), controls_.end());
 }
 
@@ -254,6 +267,21 @@ LRESULT Win32FormPeer::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
     switch (msg) {
     case WM_CLOSE:
         form_.CloseRequested();
+        return 0;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            if (Win32Control* control = ControlWithFocus())
+                lastFocus_ = control;
+        }
+        break;
+    case WM_NEXTDLGCTL:
+        // From controls that move the focus themselves.
+        if (LOWORD(lParam) == 0) {
+            if (HWND next = GetNextDlgTabItem(hwnd_, GetFocus(), wParam != 0))
+                SetFocus(next);
+        } else {
+            SetFocus(reinterpret_cast<HWND>(wParam));
+        }
         return 0;
     case WM_ERASEBKGND: {
         RECT rect{};
@@ -280,7 +308,7 @@ LRESULT Win32FormPeer::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
             for (Win32Control* control : controls_)
                 if (control->Window() == GetFocus() && control->PressIfButton())
                     return 0;
-            form_.EnterPressed();
+            (void)form_.EnterPressed();
             return 0;
         }
         if (lParam == 0 && id == IDCANCEL)

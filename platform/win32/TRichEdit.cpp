@@ -9,9 +9,14 @@
 
 #include "platform/win32/Win32Peers.h"
 
+#include "platform/TClipboard.h"
 #include "platform/TRichEdit.h"
+#include "platform/win32/Win32ClipboardSystem.h"
 
 #include <richedit.h>
+
+#include <algorithm>
+#include <exception>
 
 namespace tamsel::win32 {
 
@@ -106,7 +111,23 @@ public:
         SendMessageA(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(copy.c_str()));
     }
 
-    void Paste() override { SendMessageA(hwnd_, WM_PASTE, 0, 0); }
+    void Paste() override
+    {
+        // The system's clipboard through the control's own paste; a clipboard
+        // the program keeps elsewhere (in memory, in tests) as its text.
+        if (dynamic_cast<Win32ClipboardSystem*>(&Clipboard()->System()) != nullptr) {
+            SendMessageA(hwnd_, WM_PASTE, 0, 0);
+            return;
+        }
+        std::string text;
+        try {
+            text = Clipboard()->GetAsText();
+        } catch (const std::exception&) {
+            return; // the paste reports nothing
+        }
+        text.resize(std::min<std::size_t>(text.size(), static_cast<std::size_t>(kCapacity)));
+        Append(text);
+    }
 
     void SetReadOnly(bool readOnly) override { SendMessageA(hwnd_, EM_SETREADONLY, readOnly, 0); }
 
@@ -127,9 +148,17 @@ public:
 
     void SetScrollBars(TScrollStyle scrollBars) override
     {
-        // Without ES_DISABLENOSCROLL the bar shows only while the content does not fit.
-        ShowScrollBar(hwnd_, SB_VERT, scrollBars == TScrollStyle::Vertical);
-        scrollBars_ = scrollBars;
+        // Without ES_DISABLENOSCROLL the control shows its bar only while the
+        // content does not fit.
+        LONG_PTR style = GetWindowLongPtrA(hwnd_, GWL_STYLE);
+        if (scrollBars == TScrollStyle::Vertical) {
+            style |= WS_VSCROLL;
+        } else {
+            style &= ~static_cast<LONG_PTR>(WS_VSCROLL);
+            ShowScrollBar(hwnd_, SB_VERT, FALSE);
+        }
+        SetWindowLongPtrA(hwnd_, GWL_STYLE, style);
+        SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     }
 
     void SetFont(const TFont& font) override
@@ -151,7 +180,6 @@ public:
 private:
     RichLines lines_;
     DialogKeys keys_{true};
-    TScrollStyle scrollBars_ = TScrollStyle::Vertical;
 };
 
 void RichLines::Clear()

@@ -118,6 +118,7 @@ public:
 private:
     LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
     void ApplyFrame();
+    Win32Control* ControlWithFocus() const;
 
     TForm& form_;
     HWND hwnd_ = nullptr;
@@ -131,6 +132,7 @@ private:
     bool inModalLoop_ = false;
     std::vector<HWND> disabled_;
     HWND previousActive_ = nullptr;
+    Win32Control* lastFocus_ = nullptr;
 };
 
 // The application's side: its hidden window (which owns every form and

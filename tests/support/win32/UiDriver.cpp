@@ -189,6 +189,13 @@ void Press(Key key)
     Pump();
 }
 
+void CloseBox(const TForm& form)
+{
+    // What the close box sends.
+    PostMessageA(WindowOf(form), WM_SYSCOMMAND, SC_CLOSE, 0);
+    Pump();
+}
+
 TRect Bounds(const TControl& control)
 {
     Win32Control& c = ControlOf(control);
@@ -235,18 +242,23 @@ bool IsActive(const TForm& form)
 
 bool CaptionFits(const TControl& control)
 {
-    HWND hwnd = WindowOf(control);
-    const std::string caption = win32::WindowText(hwnd);
+    Win32Control& peer = ControlOf(control);
+    HWND hwnd = peer.Window();
+    std::string caption;
+    if (const auto* label = dynamic_cast<const LabelPeer*>(&control.Peer()))
+        caption = label->Caption();
+    else if (const auto* button = dynamic_cast<const ButtonPeer*>(&control.Peer()))
+        caption = button->Caption();
     HDC dc = GetDC(hwnd);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0)));
+    HGDIOBJ old = SelectObject(dc, peer.FontHandle());
     SIZE extent{};
     TEXTMETRICA tm{};
     GetTextExtentPoint32A(dc, caption.data(), static_cast<int>(caption.size()), &extent);
     GetTextMetricsA(dc, &tm);
     SelectObject(dc, old);
     ReleaseDC(hwnd, dc);
-    RECT client{};
-    GetClientRect(hwnd, &client);
+    const TRect bounds = Bounds(control);
+    const RECT client{0, 0, bounds.width, bounds.height};
     // A button draws its caption inside its edge.
     const int edge = dynamic_cast<const TButton*>(&control) != nullptr ? 2 * GetSystemMetrics(SM_CXEDGE) : 0;
     return extent.cx <= client.right - edge && tm.tmHeight <= client.bottom;
