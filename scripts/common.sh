@@ -24,7 +24,7 @@ test_packages=(
 # and Wine with its own display server and peers for the tests under it.
 windows_packages=(
   cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine64 xvfb xauth xclip xdotool x11-utils openbox imagemagick googletest
+  wine64 fonts-wine xvfb xauth xclip xdotool x11-utils openbox imagemagick googletest
 )
 
 missing_packages() {
