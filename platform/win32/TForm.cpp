@@ -269,9 +269,14 @@ LRESULT Win32FormPeer::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
         form_.CloseRequested();
         return 0;
     case WM_ACTIVATE:
+        // The focus leaves with the form and comes back to the same control,
+        // as in a dialog.
         if (LOWORD(wParam) == WA_INACTIVE) {
             if (Win32Control* control = ControlWithFocus())
                 lastFocus_ = control;
+        } else if (lastFocus_ != nullptr && lastFocus_->Window() != nullptr && IsWindowVisible(hwnd_)) {
+            SetFocus(lastFocus_->Window());
+            return 0;
         }
         break;
     case WM_NEXTDLGCTL:

@@ -34,18 +34,34 @@ keys() {
 }
 
 clipboard() { timeout 5 xclip -o -selection clipboard "$@" 2>/dev/null; }
+# The clipboard's text as it is, the final line break included, into $text.
+# Wine gives X text with LF where the Windows text has CR LF.
+read_clipboard() {
+  text=$(clipboard; printf x)
+  text=${text%x}
+}
 clipboard_hex() { clipboard "$@" | od -An -tx1 -v | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
 put_clipboard() {
   printf '%s' "$1" | xclip -i -selection clipboard
   sleep 0.3
 }
 
-# The id of the first visible window named as the pattern says, waiting up
-# to the seconds given (default 15).
+# The visible windows named as the pattern says, but for the application's
+# own hidden window, which Wine maps as one pixel (it has no area).
+windows() {
+  local id
+  for id in $(xdotool search --onlyvisible --name "$1" 2>/dev/null); do
+    if [[ $(xwininfo -id "$id" 2>/dev/null | awk '/  Width:/ {print $2}') -gt 1 ]]; then
+      echo "$id"
+    fi
+  done
+}
+
+# The id of the first such window, waiting up to the seconds given (default 15).
 wait_window() {
   local pattern=$1 seconds=${2:-15} id
   for _ in $(seq $((seconds * 10))); do
-    id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n 1)
+    id=$(windows "$pattern" | head -n 1)
     if [[ -n $id ]]; then
       sleep 0.5 # let it take the focus
       echo "$id"
@@ -58,7 +74,7 @@ wait_window() {
 
 gone() { # PATTERN: true once no visible window matches, within 3 s
   for _ in $(seq 30); do
-    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+    [[ -z $(windows "$1") ]] && return 0
     sleep 0.1
   done
   return 1
@@ -80,13 +96,15 @@ pid=$!
 main=$(wait_window "$main_window" 60) || { fail "the main window did not open"; exit 1; }
 # Focus order: BinEdit, BinMemo, Set!, Clear, Refresh, FormatsMemo, RichEdit, About.
 keys Tab ctrl+a ctrl+c # BinMemo
-expect_eq "the byte view at start" "98 101 102 111 114 101 "$'\r\n' "$(clipboard)"
+read_clipboard
+expect_eq "the byte view at start" "98 101 102 111 114 101 "$'\n' "$text"
 
 # Set! of 72*200*33: exactly those bytes as CF_TEXT, read back by the view.
 keys shift+Tab
 xdotool type --delay 30 '72*200*33'
 keys Return
-expect_eq "Enter in the entry sets nothing" "98 101 102 111 114 101 "$'\r\n' "$(clipboard)"
+read_clipboard
+expect_eq "Enter in the entry sets nothing" "98 101 102 111 114 101 "$'\n' "$text"
 keys Tab Tab space # Set!
 # X readers get the text converted from the ANSI code page: 200 is И in
 # Windows-1251, È in Windows-1252.
@@ -97,7 +115,8 @@ case $x_bytes in
   *) fail "X sees $x_bytes after Set! of 72*200*33" ;;
 esac
 keys shift+Tab ctrl+a ctrl+c # BinMemo
-expect_eq "the byte view after Set!" "72 200 33 "$'\r\n' "$(clipboard)"
+read_clipboard
+expect_eq "the byte view after Set!" "72 200 33 "$'\n' "$text"
 keys Tab Tab Tab Tab ctrl+a ctrl+c # FormatsMemo
 formats=$(clipboard | tr -d '\r' | tr '\n' ' ')
 expect_eq "the formats after Set! begin with the text format" "1" "${formats%% *}"
@@ -107,7 +126,8 @@ echo "   (formats after Set!: $formats)"
 put_clipboard "Hi"
 keys shift+Tab space # Refresh
 keys shift+Tab shift+Tab shift+Tab ctrl+a ctrl+c # BinMemo
-expect_eq "the byte view after Refresh" "72 105 "$'\r\n' "$(clipboard)"
+read_clipboard
+expect_eq "the byte view after Refresh" "72 105 "$'\n' "$text"
 
 # Clear empties the entry and nothing else: a Set! after typing 65 sets "A".
 keys shift+Tab # BinEdit
@@ -115,7 +135,8 @@ keys Tab Tab Tab space # Clear
 keys shift+Tab shift+Tab shift+Tab # BinEdit
 xdotool type --delay 30 '65'
 keys Tab Tab space # Set!
-expect_eq "Clear emptied the entry" "A" "$(clipboard)"
+read_clipboard
+expect_eq "Clear emptied the entry" "A" "$text"
 
 # The About dialog: its ten lines, Esc does not close it, OK does.
 keys shift+Tab shift+Tab shift+Tab # About (wrapping backwards from Set!)
@@ -125,9 +146,9 @@ if [[ -n ${dialog:-} ]]; then
   keys Escape
   gone "$about_window" && fail "Esc closed the dialog" || echo "ok: Esc does not close the dialog"
   keys Tab ctrl+a ctrl+c # Memo1
-  expected=$(iconv -f WINDOWS-1251 -t UTF-8 "$about_text" | sed 's/$/\r/'; printf x)
-  actual=$(clipboard; printf x)
-  expect_eq "the About text, ten lines" "${expected%x}"$'\n' "${actual%x}"
+  expected=$(iconv -f WINDOWS-1251 -t UTF-8 "$about_text" | tr -d '\r')$'\n'
+  read_clipboard
+  expect_eq "the About text, ten lines" "$expected" "$text"
   keys shift+Tab Return # OK
   gone "$about_window" && echo "ok: OK closes the dialog" || fail "OK did not close the dialog"
 fi
@@ -142,7 +163,6 @@ xdotool windowactivate --sync "$main" 2>/dev/null
 keys shift+Tab shift+Tab shift+Tab space # Refresh (About had the focus)
 if box=$(wait_window '^tamselproj$' 10); then
   echo "ok: the failure box is shown, captioned tamselproj"
-  import -window root "${TAMSEL_SCREENSHOT_DIR:-/tmp}/tamsel-wine-failure-box.png" 2>/dev/null
   keys Return
   gone '^tamselproj$' || fail "Enter did not dismiss the failure box"
 else
