@@ -3,6 +3,7 @@
 #include "bytecodes/bytecodes.h"
 #include "forms/AboutTamsel.h"
 #include "forms/Layout.h"
+#include "platform/TApplication.h"
 #include "platform/TClipboard.h"
 
 #include <string>
@@ -75,6 +76,7 @@ void TMainForm::BinMemoRefreshBtnClick(TObject*)
 
 void TMainForm::StClpBrdBtnClick(TObject*)
 {
+    TBusyCursor busy;
     const std::string bytes = CodesToBin(MainForm->BinEdit->Text());
     Clipboard()->SetAsText(bytes);
     RefreshClpBrdView();
@@ -92,6 +94,8 @@ void TMainForm::AboutBtnClick(TObject*)
 
 void RefreshClpBrdView()
 {
+    // A big clipboard takes a while to move and list.
+    TBusyCursor busy;
     MainForm->BinMemo->Lines().Clear();
     const std::string text = Clipboard()->GetAsText();
     MainForm->BinMemo->Lines().Add(BinToCodes(text));

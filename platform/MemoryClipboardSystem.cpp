@@ -64,6 +64,8 @@ bool MemoryClipboardSystem::SetData(FormatId format, BlockPtr handed)
 
 std::optional<std::string> MemoryClipboardSystem::GetData(FormatId format)
 {
+    if (whenRead_)
+        whenRead_();
     CheckResponsive();
     if (!open_)
         return std::nullopt;

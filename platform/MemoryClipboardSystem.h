@@ -6,6 +6,7 @@
 
 #include "platform/ClipboardSystem.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +39,9 @@ public:
     // as a holder that never answers does.
     void Unresponsive(bool unresponsive) { unresponsive_ = unresponsive; }
 
+    // Runs `reading` whenever the content is read.
+    void WhenRead(std::function<void()> reading) { whenRead_ = std::move(reading); }
+
     bool IsOpen() const { return open_; }
     WindowHandle Opener() const { return opener_; }
 
@@ -60,6 +64,7 @@ private:
     bool failAlloc_ = false;
     bool unresponsive_ = false;
     Calls calls_;
+    std::function<void()> whenRead_;
 };
 
 } // namespace tamsel

@@ -92,9 +92,20 @@ void TApplication::Terminate()
     toolkit_->Quit();
 }
 
+namespace {
+int busyCount = 0;
+}
+
 void TApplication::ShowException(std::string_view message)
 {
+    // The box waits for the user, not the program.
+    if (busyCount > 0) {
+        toolkit_->SetBusy(false);
+    }
     toolkit_->ShowErrorBox(title_, ExceptionMessageText(message));
+    if (busyCount > 0) {
+        toolkit_->SetBusy(true);
+    }
 }
 
 void TApplication::HandleException() noexcept
@@ -110,10 +121,6 @@ void TApplication::HandleException() noexcept
     } catch (...) {
         // Nothing is left to show it with; the event loop goes on regardless.
     }
-}
-
-namespace {
-int busyCount = 0;
 }
 
 TBusyCursor::TBusyCursor()

@@ -110,7 +110,8 @@ void QtToolkit::SetBusy(bool busy)
         QApplication::restoreOverrideCursor();
     }
     // The work that follows holds up the event loop: send the change now.
-    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        x11 != nullptr && x11->connection() != nullptr) {
         xcb_flush(x11->connection());
     }
 }

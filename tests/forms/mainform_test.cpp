@@ -195,6 +195,28 @@ TEST_F(MainFormTest, SetOnAHeldClipboardChangesNothing)
     EXPECT_EQ(Shown(), before);
 }
 
+TEST_F(MainFormTest, ThePointerIsBusyWhileTheClipboardIsMovedButNotWhileABoxWaits)
+{
+    Start();
+    ASSERT_FALSE(testing::PointerBusy());
+    std::vector<bool> busyWhileRead;
+    clipboard_->WhenRead([&] { busyWhileRead.push_back(testing::PointerBusy()); });
+    MainForm->BinEdit->SetText("72");
+    Press(MainForm->StClpBrdBtn);
+    ASSERT_FALSE(busyWhileRead.empty());
+    EXPECT_EQ(busyWhileRead, std::vector<bool>(busyWhileRead.size(), true));
+    EXPECT_FALSE(testing::PointerBusy()) << "after Set!";
+
+    bool busyDuringBox = true;
+    BoxWatcher watcher([&] { busyDuringBox = testing::PointerBusy(); });
+    clipboard_->HoldOpen();
+    Press(MainForm->BinMemoRefreshBtn);
+    ASSERT_EQ(watcher.Boxes().size(), 1u);
+    EXPECT_FALSE(busyDuringBox);
+    EXPECT_FALSE(testing::PointerBusy()) << "after the failed refresh";
+    clipboard_->WhenRead({});
+}
+
 TEST_F(MainFormTest, ClearEmptiesTheEntryOnly)
 {
     Put({{kTextFormat, "Hi\0"s}});

@@ -50,6 +50,8 @@ TRect ScreenRect();
 bool IsActive(const TForm& form);
 // The control's caption fits its box, in the control's font.
 bool CaptionFits(const TControl& control);
+// The pointer shows that the program is busy.
+bool PointerBusy();
 // Labels, which draw no background, may touch other controls.
 bool IsLabel(const TControl& control);
 

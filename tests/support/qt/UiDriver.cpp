@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -124,6 +125,12 @@ bool CaptionFits(const TControl& control)
         caption = button->text();
     }
     return w->fontMetrics().horizontalAdvance(caption) <= w->width() && w->fontMetrics().height() <= w->height();
+}
+
+bool PointerBusy()
+{
+    const QCursor* cursor = QApplication::overrideCursor();
+    return cursor != nullptr && cursor->shape() == Qt::WaitCursor;
 }
 
 bool IsLabel(const TControl& control)
