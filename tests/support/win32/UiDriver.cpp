@@ -264,6 +264,11 @@ bool CaptionFits(const TControl& control)
     return extent.cx <= client.right - edge && tm.tmHeight <= client.bottom;
 }
 
+bool PointerBusy()
+{
+    return GetCursor() == LoadCursorA(nullptr, IDC_WAIT);
+}
+
 bool IsLabel(const TControl& control)
 {
     return ControlOf(control).IsLabel();
