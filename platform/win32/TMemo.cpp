@@ -164,6 +164,9 @@ void MemoLines::Add(std::string&& line)
     const auto end = static_cast<WPARAM>(text.size());
     SendMessageA(edit, EM_SETSEL, end, static_cast<LPARAM>(end));
     SendMessageA(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(insert.c_str()));
+    // Shown from its first line, as a memo given its text at once is.
+    SendMessageA(edit, EM_SETSEL, 0, 0);
+    SendMessageA(edit, EM_SCROLLCARET, 0, 0);
 }
 
 int MemoLines::Count() const

@@ -148,17 +148,18 @@ public:
 
     void SetScrollBars(TScrollStyle scrollBars) override
     {
-        // Without ES_DISABLENOSCROLL the control shows its bar only while the
-        // content does not fit.
-        LONG_PTR style = GetWindowLongPtrA(hwnd_, GWL_STYLE);
-        if (scrollBars == TScrollStyle::Vertical) {
-            style |= WS_VSCROLL;
-        } else {
-            style &= ~static_cast<LONG_PTR>(WS_VSCROLL);
-            ShowScrollBar(hwnd_, SB_VERT, FALSE);
-        }
-        SetWindowLongPtrA(hwnd_, GWL_STYLE, style);
-        SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+        // Made with WS_VSCROLL and without ES_DISABLENOSCROLL, the control
+        // shows its bar only while the content does not fit.
+        if (scrollBars == TScrollStyle::None)
+            SendMessageA(hwnd_, EM_SHOWSCROLLBAR, SB_VERT, FALSE);
+    }
+
+    void SetBounds(const TRect& pixels) override
+    {
+        WindowedPeer::SetBounds(pixels);
+        // The control decides on its bar from the size it had when its text
+        // was last laid out: lay it out again at this one.
+        SendMessageA(hwnd_, EM_REQUESTRESIZE, 0, 0);
     }
 
     void SetFont(const TFont& font) override
