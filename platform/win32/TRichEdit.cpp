@@ -4,8 +4,10 @@
 // Pasted content comes from other programs, and nothing in it may make the
 // control open a file, a link or an embedded object: the control gets no
 // OLE callback (without one it creates no objects from a paste), detects no
-// URLs, and reports no link clicks, so none is followed. It holds at most
-// 64K characters, the classic control's default; a paste keeps what fits.
+// URLs, and reports no link clicks, so none is followed. It keeps its
+// default capacity, 32,767 characters; a paste keeps what fits, and of a
+// larger text only its beginning is handed to the control (Wine's control
+// would take in all of it first).
 
 #include "platform/win32/Win32Peers.h"
 
@@ -16,13 +18,15 @@
 #include <richedit.h>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 
 namespace tamsel::win32 {
 
 namespace {
 
-constexpr LPARAM kCapacity = 64 * 1024;
+// The control's default text limit, which the program keeps.
+constexpr LPARAM kCapacity = 32767;
 
 const char* RichEditClass()
 {
@@ -74,7 +78,6 @@ public:
                                        WS_EX_CLIENTEDGE)),
           lines_(*this)
     {
-        SendMessageA(hwnd_, EM_EXLIMITTEXT, 0, kCapacity);
         SendMessageA(hwnd_, EM_AUTOURLDETECT, FALSE, 0);
         SendMessageA(hwnd_, EM_SETEVENTMASK, 0, 0);
         SendMessageA(hwnd_, EM_SETTEXTMODE, TM_RICHTEXT, 0);
@@ -116,7 +119,8 @@ public:
         // The system's clipboard through the control's own paste; a clipboard
         // the program keeps elsewhere (in memory, in tests) as its text.
         if (dynamic_cast<Win32ClipboardSystem*>(&Clipboard()->System()) != nullptr) {
-            SendMessageA(hwnd_, WM_PASTE, 0, 0);
+            if (!PasteBeginningOfLargeText())
+                SendMessageA(hwnd_, WM_PASTE, 0, 0);
             return;
         }
         std::string text;
@@ -127,6 +131,33 @@ public:
         }
         text.resize(std::min<std::size_t>(text.size(), static_cast<std::size_t>(kCapacity)));
         Append(text);
+    }
+
+    // A text larger than the control holds: its beginning, as plain text,
+    // without handing the control the whole clipboard (its paste takes in
+    // all of a text before it keeps what fits, seconds for a megabyte).
+    // False when the clipboard holds no such text.
+    bool PasteBeginningOfLargeText()
+    {
+        if (!OpenClipboard(hwnd_))
+            return false;
+        std::string beginning;
+        bool large = false;
+        if (HANDLE data = GetClipboardData(CF_TEXT)) {
+            const SIZE_T size = GlobalSize(data);
+            if (size > static_cast<SIZE_T>(kCapacity) + 1) {
+                if (const auto* bytes = static_cast<const char*>(GlobalLock(data))) {
+                    const std::size_t keep = static_cast<std::size_t>(kCapacity);
+                    beginning.assign(bytes, strnlen(bytes, keep));
+                    GlobalUnlock(data);
+                    large = true;
+                }
+            }
+        }
+        CloseClipboard();
+        if (large)
+            Append(beginning);
+        return large;
     }
 
     void SetReadOnly(bool readOnly) override { SendMessageA(hwnd_, EM_SETREADONLY, readOnly, 0); }
