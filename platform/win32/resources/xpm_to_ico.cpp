@@ -2,8 +2,8 @@
 // program's icon: one 32 x 32 image in the 16 standard colours, "None" pixels
 // transparent. Run by hand when the drawing changes (the .ico is kept beside
 // it so that a cross build needs no compiler for the build machine):
-//   c++ -std=c++20 -o /tmp/xpm_to_ico xpm_to_ico.cpp
-//   /tmp/xpm_to_ico ../../../app/resources/MAINICON.xpm MAINICON.ico
+//   c++ -std=c++20 -o xpm_to_ico xpm_to_ico.cpp
+//   ./xpm_to_ico ../../../app/resources/MAINICON.xpm MAINICON.ico
 
 #include <algorithm>
 #include <array>
