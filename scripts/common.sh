@@ -37,6 +37,13 @@ icon_packages=(
   librsvg2-bin imagemagick
 )
 
+# What the Windows build adds: the MinGW-w64 cross compiler (posix threads),
+# and Wine with its own display server and peers for the tests under it.
+windows_packages=(
+  cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  wine64 fonts-wine xvfb xauth xclip xdotool x11-utils openbox imagemagick googletest
+)
+
 missing_packages() {
   local p
   for p in "$@"; do

@@ -1,0 +1,185 @@
+// The refresh of a big clipboard in the real main window on the Windows
+// clipboard (under Wine here), beside the raw transfer of the same text and,
+// at the smallest size, the system's own multi-line EDIT given the same
+// listing with its text limit lifted; all in the same run.
+//
+//   tests/support/with-wine.sh build-win-bench/bench/win32_refresh_bench.exe [MiB...] [-r runs]
+//
+// Before each run another window of the program takes the clipboard and puts
+// fresh random bytes 1..255 (no zero, so the whole text counts) as CF_TEXT:
+// the refresh meets new content of a new owner every time. A refresh is timed
+// from the click to the painted views. Medians of the runs are printed, with
+// the time per MiB, which stays flat when the refresh grows linearly.
+
+#include "bytecodes/bytecodes.h"
+#include "forms/AboutTamsel.h"
+#include "forms/tamsel.h"
+#include "platform/TApplication.h"
+#include "platform/TClipboard.h"
+#include "platform/win32/Win32Peers.h"
+#include "tests/support/timing.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using tamsel::timing::Median;
+using tamsel::timing::Millis;
+
+std::mt19937 random_bytes(20261216);
+
+// Another owner puts `size` fresh bytes 1..255 as the text.
+void PutFresh(HWND owner, std::size_t size)
+{
+    std::uniform_int_distribution<int> byte(1, 255);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, size + 1);
+    auto* data = static_cast<unsigned char*>(GlobalLock(block));
+    for (std::size_t i = 0; i < size; ++i)
+        data[i] = static_cast<unsigned char>(byte(random_bytes));
+    data[size] = 0;
+    GlobalUnlock(block);
+    if (!OpenClipboard(owner)) {
+        std::fprintf(stderr, "cannot open the clipboard\n");
+        std::exit(1);
+    }
+    EmptyClipboard();
+    SetClipboardData(CF_TEXT, block);
+    CloseClipboard();
+}
+
+// The same read alone: open, the text's block, a copy of its bytes, close.
+std::size_t RawRead(HWND owner)
+{
+    std::size_t size = 0;
+    if (OpenClipboard(owner)) {
+        if (HANDLE data = GetClipboardData(CF_TEXT)) {
+            if (const void* bytes = GlobalLock(data)) {
+                std::string copy(static_cast<const char*>(bytes), GlobalSize(data));
+                size = copy.size();
+                GlobalUnlock(data);
+            }
+        }
+        CloseClipboard();
+    }
+    return size;
+}
+
+void Pump()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+HWND FormWindow(const tamsel::TForm& form)
+{
+    return static_cast<tamsel::win32::Win32FormPeer&>(form.Peer()).Window();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace tamsel;
+    std::vector<int> sizes;
+    int runs = 5;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-r") == 0 && i + 1 < argc)
+            runs = std::atoi(argv[++i]);
+        else
+            sizes.push_back(std::atoi(argv[i]));
+    }
+    if (sizes.empty())
+        sizes = {1, 4, 16};
+
+    TApplication application(argc, argv);
+    Application->CreateForm(MainForm);
+    Application->CreateForm(AboutDlg);
+    MainForm->Show();
+    Pump();
+    HWND other = CreateWindowExA(0, "STATIC", "another owner", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+    HWND main = FormWindow(*MainForm);
+
+    std::printf("%8s %14s %14s %10s %16s\n", "MiB", "Refresh (s)", "raw read (s)", "ratio", "Refresh s/MiB");
+    for (int mib : sizes) {
+        const std::size_t size = static_cast<std::size_t>(mib) << 20;
+        std::vector<double> refresh, raw;
+        for (int run = 0; run < runs; ++run) {
+            PutFresh(other, size);
+            raw.push_back(Millis([&] { RawRead(other); }) / 1000.0);
+            PutFresh(other, size);
+            refresh.push_back(Millis([&] {
+                MainForm->BinMemoRefreshBtn->Pressed();
+                RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            }) / 1000.0);
+            if (MainForm->BinMemo->Text().size() < size * 2) {
+                std::fprintf(stderr, "the byte view does not hold the listing\n");
+                return 1;
+            }
+            Pump();
+        }
+        const double r = Median(refresh);
+        const double w = Median(raw);
+        std::printf("%8d %14.3f %14.3f %10.1f %16.4f\n", mib, r, w, r / w, r / mib);
+        std::fflush(stdout);
+    }
+
+    // Where a refresh of the largest size goes.
+    {
+        const std::size_t size = static_cast<std::size_t>(sizes.back()) << 20;
+        PutFresh(other, size);
+        std::string text;
+        std::string listing;
+        const double read = Millis([&] { text = Clipboard()->GetAsText(); });
+        const double list = Millis([&] { listing = BinToCodes(text); });
+        const double view = Millis([&] {
+            MainForm->BinMemo->Lines().Clear();
+            MainForm->BinMemo->Lines().Add(std::move(listing));
+            RedrawWindow(FormWindow(*MainForm), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        });
+        const double rich = Millis([&] {
+            MainForm->RichEdit->Lines().Clear();
+            MainForm->RichEdit->PasteFromClipboard();
+            RedrawWindow(FormWindow(*MainForm), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        });
+        std::printf("of a %d MiB refresh: read %.0f ms, listing %.0f ms, byte view %.0f ms, rich-text paste %.0f ms\n",
+                    sizes.back(), read, list, view, rich);
+    }
+
+    // The system's own editor with a listing, limits lifted: what the byte
+    // view would cost as a stock EDIT. Of 64 KiB only: under Wine a megabyte
+    // takes minutes.
+    {
+        const std::size_t size = 64 << 10;
+        PutFresh(other, size);
+        MainForm->BinMemoRefreshBtn->Pressed();
+        const std::string listing = MainForm->BinMemo->Text();
+        HWND edit = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE, 8,
+                                    88, 313, 89, main, nullptr, GetModuleHandleA(nullptr), nullptr);
+        SendMessageA(edit, WM_SETFONT, static_cast<WPARAM>(SendMessageA(main, WM_GETFONT, 0, 0)), FALSE);
+        SendMessageA(edit, EM_SETLIMITTEXT, 0, 0);
+        const double t = Millis([&] {
+            SetWindowTextA(edit, listing.c_str());
+            RedrawWindow(edit, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        }) / 1000.0;
+        const double ours = Millis([&] {
+            MainForm->BinMemo->Lines().Clear();
+            MainForm->BinMemo->Lines().Add(listing);
+            RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        }) / 1000.0;
+        std::printf("the listing of 64 KiB (%zu bytes): stock EDIT %.3f s, the byte view %.4f s\n", listing.size(), t, ours);
+        DestroyWindow(edit);
+    }
+    DestroyWindow(other);
+    return 0;
+}

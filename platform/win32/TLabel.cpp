@@ -1,0 +1,94 @@
+// TLabel on Win32: no window of its own. The form draws the caption on its
+// background, under every control that has a window, so a label may touch
+// its neighbours as the layout has it; its natural size is its caption's
+// in its font.
+
+#include "platform/win32/Win32Peers.h"
+
+#include "platform/TLabel.h"
+
+namespace tamsel::win32 {
+
+namespace {
+
+class Win32LabelPeer : public LabelPeer, public Win32Control {
+public:
+    explicit Win32LabelPeer(Win32FormPeer& form) : form_(form) { form_.Add(this); }
+    ~Win32LabelPeer() override
+    {
+        form_.Remove(this);
+        form_.InvalidateArea(bounds_);
+        if (ownFont_ != nullptr)
+            DeleteObject(ownFont_);
+    }
+
+    HWND Window() const override { return nullptr; }
+    ControlPeer& Peer() override { return *this; }
+    TRect Bounds() const override { return bounds_; }
+    bool IsLabel() const override { return true; }
+    HFONT FontHandle() const override { return ownFont_ != nullptr ? ownFont_ : form_.Font(); }
+
+    void SetBounds(const TRect& pixels) override
+    {
+        form_.InvalidateArea(bounds_);
+        bounds_ = pixels;
+        form_.InvalidateArea(bounds_);
+    }
+
+    void SetFont(const TFont& font) override
+    {
+        HFONT next = MakeFont(font);
+        if (ownFont_ != nullptr)
+            DeleteObject(ownFont_);
+        ownFont_ = next;
+        form_.InvalidateArea(bounds_);
+    }
+
+    void FormFontChanged(HFONT) override { form_.InvalidateArea(bounds_); }
+    void SetName(std::string_view) override {}
+
+    void SetCaption(std::string_view caption) override
+    {
+        caption_ = caption;
+        form_.InvalidateArea(bounds_);
+    }
+    std::string Caption() const override { return caption_; }
+
+    TSize NaturalSize() const override
+    {
+        HDC dc = GetDC(form_.Window());
+        HGDIOBJ old = SelectObject(dc, FontHandle());
+        RECT rect{0, 0, 0, 0};
+        DrawTextA(dc, caption_.c_str(), static_cast<int>(caption_.size()), &rect,
+                  DT_CALCRECT | DT_LEFT | DT_TOP | DT_NOPREFIX | DT_SINGLELINE);
+        SelectObject(dc, old);
+        ReleaseDC(form_.Window(), dc);
+        return {static_cast<int>(rect.right - rect.left), static_cast<int>(rect.bottom - rect.top)};
+    }
+
+    void PaintOnForm(HDC dc) override
+    {
+        HGDIOBJ old = SelectObject(dc, FontHandle());
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        RECT rect{bounds_.left, bounds_.top, bounds_.left + bounds_.width, bounds_.top + bounds_.height};
+        DrawTextA(dc, caption_.c_str(), static_cast<int>(caption_.size()), &rect,
+                  DT_LEFT | DT_TOP | DT_NOPREFIX | DT_SINGLELINE | DT_NOCLIP);
+        SelectObject(dc, old);
+    }
+
+private:
+    Win32FormPeer& form_;
+    TRect bounds_;
+    std::string caption_;
+    HFONT ownFont_ = nullptr;
+};
+
+} // namespace
+
+std::unique_ptr<LabelPeer> MakeLabelPeer(TLabel&, Win32FormPeer& form)
+{
+    return std::make_unique<Win32LabelPeer>(form);
+}
+
+} // namespace tamsel::win32

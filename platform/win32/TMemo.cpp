@@ -1,0 +1,193 @@
+// TMemo on Win32. While editable (the About dialog's Memo1) it is a
+// multi-line EDIT, without the default text limit, where Enter starts a line
+// (unless the memo leaves Enter to the form). Read-only, it is a
+// LargeTextView, which lays out only the rows in view, so that the listing
+// of a 16 MiB clipboard shows at once. Changing kinds keeps text, bounds,
+// font, tab stop and the place in the stacking order.
+
+#include "platform/win32/Win32Peers.h"
+
+#include "platform/TMemo.h"
+#include "platform/win32/LargeTextView.h"
+
+#include <commctrl.h>
+
+namespace tamsel::win32 {
+
+namespace {
+
+// The lines of a text whose lines end in CR LF (a final line break has no
+// empty line after it).
+std::vector<std::string_view> SplitLines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t nl = text.find('\n', at);
+        std::size_t end = nl == std::string_view::npos ? text.size() : nl;
+        const std::size_t next = nl == std::string_view::npos ? text.size() : nl + 1;
+        if (end > at && text[end - 1] == '\r')
+            --end;
+        lines.push_back(text.substr(at, end - at));
+        at = next;
+    }
+    return lines;
+}
+
+class Win32MemoPeer;
+
+class MemoLines : public TLines {
+public:
+    explicit MemoLines(Win32MemoPeer& memo) : memo_(memo) {}
+
+    using TLines::Add;
+    void Clear() override;
+    void Add(std::string_view line) override { Add(std::string(line)); }
+    void Add(std::string&& line) override;
+    int Count() const override;
+    std::string operator[](int index) const override;
+
+private:
+    Win32MemoPeer& memo_;
+};
+
+class Win32MemoPeer : public WindowedPeer<MemoPeer> {
+public:
+    explicit Win32MemoPeer(Win32FormPeer& form) : WindowedPeer(form, nullptr), lines_(*this)
+    {
+        hwnd_ = MakeWindow();
+        SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(form_.Font()), FALSE);
+    }
+
+    TLines& Lines() override { return lines_; }
+
+    std::string Text() const override
+    {
+        if (const LargeTextView* view = View())
+            return view->Text();
+        return WindowText(hwnd_);
+    }
+
+    void SetText(std::string text)
+    {
+        if (LargeTextView* view = View())
+            view->SetText(std::move(text));
+        else
+            SetWindowTextBytes(hwnd_, text);
+    }
+
+    void SetReadOnly(bool readOnly) override
+    {
+        if (readOnly == readOnly_)
+            return;
+        readOnly_ = readOnly;
+        Rebuild();
+    }
+
+    void SetScrollBars(TScrollStyle scrollBars) override
+    {
+        const bool on = scrollBars == TScrollStyle::Vertical;
+        if (on == scrollBar_)
+            return;
+        scrollBar_ = on;
+        Rebuild();
+    }
+
+    void SetWordWrap(bool wordWrap) override
+    {
+        // A read-only memo always wraps.
+        if (wordWrap == wordWrap_)
+            return;
+        wordWrap_ = wordWrap;
+        if (!readOnly_)
+            Rebuild();
+    }
+
+    void SetWantReturns(bool wantReturns) override { keys_.wantReturns = wantReturns; }
+
+    LargeTextView* View() const { return LargeTextView::Of(hwnd_); }
+
+private:
+    HWND MakeWindow()
+    {
+        const int id = NextControlId();
+        HWND hwnd = nullptr;
+        if (readOnly_) {
+            hwnd = LargeTextView::Create(form_.Window(), id, scrollBar_);
+        } else {
+            DWORD style = WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL;
+            if (scrollBar_)
+                style |= WS_VSCROLL;
+            if (!wordWrap_)
+                style |= ES_AUTOHSCROLL | WS_HSCROLL;
+            hwnd = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "", style, 0, 0, 0, 0, form_.Window(),
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
+            SendMessageA(hwnd, EM_SETLIMITTEXT, 0, 0);
+            KeepDialogKeys(hwnd, &keys_);
+        }
+        return hwnd;
+    }
+
+    void Rebuild()
+    {
+        const std::string text = Text();
+        HWND next = MakeWindow();
+        Replace(next);
+        SetText(text);
+    }
+
+    MemoLines lines_;
+    DialogKeys keys_;
+    bool readOnly_ = false;
+    bool scrollBar_ = false;
+    bool wordWrap_ = true;
+};
+
+void MemoLines::Clear()
+{
+    memo_.SetText({});
+}
+
+void MemoLines::Add(std::string&& line)
+{
+    if (LargeTextView* view = memo_.View()) {
+        view->AppendLine(std::move(line));
+        return;
+    }
+    HWND edit = memo_.Window();
+    const std::string text = WindowText(edit);
+    std::string insert;
+    if (!text.empty() && text.back() != '\n')
+        insert = "\r\n";
+    insert += line;
+    insert += "\r\n";
+    const auto end = static_cast<WPARAM>(text.size());
+    SendMessageA(edit, EM_SETSEL, end, static_cast<LPARAM>(end));
+    SendMessageA(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(insert.c_str()));
+    // Shown from its first line, as a memo given its text at once is.
+    SendMessageA(edit, EM_SETSEL, 0, 0);
+    SendMessageA(edit, EM_SCROLLCARET, 0, 0);
+}
+
+int MemoLines::Count() const
+{
+    return static_cast<int>(SplitLines(memo_.Text()).size());
+}
+
+std::string MemoLines::operator[](int index) const
+{
+    const std::string text = memo_.Text();
+    const std::vector<std::string_view> lines = SplitLines(text);
+    if (index < 0 || static_cast<std::size_t>(index) >= lines.size())
+        return {};
+    return std::string(lines[static_cast<std::size_t>(index)]);
+}
+
+} // namespace
+
+std::unique_ptr<MemoPeer> MakeMemoPeer(TMemo&, Win32FormPeer& form)
+{
+    return std::make_unique<Win32MemoPeer>(form);
+}
+
+} // namespace tamsel::win32

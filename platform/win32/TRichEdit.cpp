@@ -1,0 +1,254 @@
+// TRichEdit on Win32: the system's rich edit control (Msftedit's, else
+// Riched20's) in rich-text mode, which takes the clipboard by WM_PASTE.
+//
+// Pasted content comes from other programs, and nothing in it may make the
+// control open a file, a link or an embedded object: the control gets no
+// OLE callback (without one it creates no objects from a paste), detects no
+// URLs, and reports no link clicks, so none is followed. It keeps its
+// default capacity, 32,767 characters; a paste keeps what fits, and of a
+// larger text only its beginning is handed to the control (Wine's control
+// would take in all of it first).
+
+#include "platform/win32/Win32Peers.h"
+
+#include "platform/TClipboard.h"
+#include "platform/TRichEdit.h"
+#include "platform/win32/Win32ClipboardSystem.h"
+
+#include <richedit.h>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+namespace tamsel::win32 {
+
+namespace {
+
+// The control's default text limit, which the program keeps.
+constexpr LPARAM kCapacity = 32767;
+
+const char* RichEditClass()
+{
+    static const char* name = [] {
+        if (LoadLibraryA("Msftedit.dll") != nullptr)
+            return "RICHEDIT50W";
+        LoadLibraryA("Riched20.dll");
+        return "RichEdit20A";
+    }();
+    return name;
+}
+
+std::vector<std::string_view> SplitLines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t nl = text.find_first_of("\r\n", at);
+        if (nl == std::string_view::npos) {
+            lines.push_back(text.substr(at));
+            break;
+        }
+        lines.push_back(text.substr(at, nl - at));
+        at = nl + ((text[nl] == '\r' && nl + 1 < text.size() && text[nl + 1] == '\n') ? 2 : 1);
+    }
+    return lines;
+}
+
+class Win32RichEditPeer;
+
+class RichLines : public TLines {
+public:
+    explicit RichLines(Win32RichEditPeer& edit) : edit_(edit) {}
+    using TLines::Add;
+    void Clear() override;
+    void Add(std::string_view line) override;
+    int Count() const override;
+    std::string operator[](int index) const override;
+
+private:
+    Win32RichEditPeer& edit_;
+};
+
+class Win32RichEditPeer : public WindowedPeer<RichEditPeer> {
+public:
+    explicit Win32RichEditPeer(Win32FormPeer& form)
+        : WindowedPeer(form, MakeChild(form, RichEditClass(),
+                                       ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP,
+                                       WS_EX_CLIENTEDGE)),
+          lines_(*this)
+    {
+        SendMessageA(hwnd_, EM_AUTOURLDETECT, FALSE, 0);
+        SendMessageA(hwnd_, EM_SETEVENTMASK, 0, 0);
+        SendMessageA(hwnd_, EM_SETTEXTMODE, TM_RICHTEXT, 0);
+        KeepDialogKeys(hwnd_, &keys_);
+    }
+
+    TLines& Lines() override { return lines_; }
+
+    std::string Text() const override
+    {
+        GETTEXTLENGTHEX length{GTL_USECRLF | GTL_PRECISE | GTL_NUMBYTES, CP_ACP};
+        const LRESULT n = SendMessageA(hwnd_, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0);
+        if (n <= 0)
+            return {};
+        std::string text(static_cast<std::size_t>(n) + 1, '\0');
+        GETTEXTEX get{};
+        get.cb = static_cast<DWORD>(text.size());
+        get.flags = GT_USECRLF;
+        get.codepage = CP_ACP;
+        const LRESULT got = SendMessageA(hwnd_, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&get),
+                                         reinterpret_cast<LPARAM>(text.data()));
+        text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
+        return text;
+    }
+
+    void SetText(std::string_view text) { SetWindowTextBytes(hwnd_, text); }
+
+    // At the end of the text.
+    void Append(std::string_view text)
+    {
+        CHARRANGE end{-1, -1};
+        SendMessageA(hwnd_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&end));
+        const std::string copy(text);
+        SendMessageA(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(copy.c_str()));
+    }
+
+    void Paste() override
+    {
+        // The system's clipboard through the control's own paste; a clipboard
+        // the program keeps elsewhere (in memory, in tests) as its text.
+        if (dynamic_cast<Win32ClipboardSystem*>(&Clipboard()->System()) != nullptr) {
+            if (!PasteBeginningOfLargeText())
+                SendMessageA(hwnd_, WM_PASTE, 0, 0);
+            return;
+        }
+        std::string text;
+        try {
+            text = Clipboard()->GetAsText();
+        } catch (const std::exception&) {
+            return; // the paste reports nothing
+        }
+        text.resize(std::min<std::size_t>(text.size(), static_cast<std::size_t>(kCapacity)));
+        Append(text);
+    }
+
+    // A text larger than the control holds: its beginning, as plain text,
+    // without handing the control the whole clipboard (its paste takes in
+    // all of a text before it keeps what fits, seconds for a megabyte).
+    // False when the clipboard holds no such text.
+    bool PasteBeginningOfLargeText()
+    {
+        if (!OpenClipboard(hwnd_))
+            return false;
+        std::string beginning;
+        bool large = false;
+        if (HANDLE data = GetClipboardData(CF_TEXT)) {
+            const SIZE_T size = GlobalSize(data);
+            if (size > static_cast<SIZE_T>(kCapacity) + 1) {
+                if (const auto* bytes = static_cast<const char*>(GlobalLock(data))) {
+                    const std::size_t keep = static_cast<std::size_t>(kCapacity);
+                    beginning.assign(bytes, strnlen(bytes, keep));
+                    GlobalUnlock(data);
+                    large = true;
+                }
+            }
+        }
+        CloseClipboard();
+        if (large)
+            Append(beginning);
+        return large;
+    }
+
+    void SetReadOnly(bool readOnly) override { SendMessageA(hwnd_, EM_SETREADONLY, readOnly, 0); }
+
+    void SetPlainText(bool plainText) override
+    {
+        // The mode changes only while the control is empty.
+        const std::string text = Text();
+        SetText({});
+        SendMessageA(hwnd_, EM_SETTEXTMODE, plainText ? TM_PLAINTEXT : TM_RICHTEXT, 0);
+        SetText(text);
+    }
+
+    void SetWordWrap(bool wordWrap) override
+    {
+        // A target width of 0 wraps at the window's edge; 1 is a line that never wraps.
+        SendMessageA(hwnd_, EM_SETTARGETDEVICE, 0, wordWrap ? 0 : 1);
+    }
+
+    void SetScrollBars(TScrollStyle scrollBars) override
+    {
+        // Made with WS_VSCROLL and without ES_DISABLENOSCROLL, the control
+        // shows its bar only while the content does not fit.
+        if (scrollBars == TScrollStyle::None)
+            SendMessageA(hwnd_, EM_SHOWSCROLLBAR, SB_VERT, FALSE);
+    }
+
+    void SetBounds(const TRect& pixels) override
+    {
+        WindowedPeer::SetBounds(pixels);
+        // The control decides on its bar from the size it had when its text
+        // was last laid out: lay it out again at this one.
+        SendMessageA(hwnd_, EM_REQUESTRESIZE, 0, 0);
+    }
+
+    void SetFont(const TFont& font) override
+    {
+        WindowedPeer::SetFont(font);
+        // The character format carries the character set the text is read in.
+        CHARFORMAT2A format{};
+        format.cbSize = sizeof format;
+        format.dwMask = CFM_FACE | CFM_SIZE | CFM_CHARSET | CFM_COLOR | CFM_BOLD | CFM_ITALIC;
+        format.dwEffects = CFE_AUTOCOLOR;
+        format.yHeight = font.Size * 20;
+        format.bCharSet = static_cast<BYTE>(font.Charset == TFontCharset::Russian ? RUSSIAN_CHARSET : DEFAULT_CHARSET);
+        const std::string name = font.Name.substr(0, LF_FACESIZE - 1);
+        std::copy(name.begin(), name.end(), format.szFaceName);
+        SendMessageA(hwnd_, EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format));
+        SendMessageA(hwnd_, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&format));
+    }
+
+private:
+    RichLines lines_;
+    DialogKeys keys_{true};
+};
+
+void RichLines::Clear()
+{
+    edit_.SetText({});
+}
+
+void RichLines::Add(std::string_view line)
+{
+    const std::string text = edit_.Text();
+    std::string insert;
+    if (!text.empty() && text.back() != '\n' && text.back() != '\r')
+        insert = "\r\n";
+    insert += line;
+    insert += "\r\n";
+    edit_.Append(insert);
+}
+
+int RichLines::Count() const
+{
+    return static_cast<int>(SplitLines(edit_.Text()).size());
+}
+
+std::string RichLines::operator[](int index) const
+{
+    const std::string text = edit_.Text();
+    const std::vector<std::string_view> lines = SplitLines(text);
+    if (index < 0 || static_cast<std::size_t>(index) >= lines.size())
+        return {};
+    return std::string(lines[static_cast<std::size_t>(index)]);
+}
+
+} // namespace
+
+std::unique_ptr<RichEditPeer> MakeRichEditPeer(TRichEdit&, Win32FormPeer& form)
+{
+    return std::make_unique<Win32RichEditPeer>(form);
+}
+
+} // namespace tamsel::win32

@@ -1,0 +1,183 @@
+#pragma once
+// What the Win32 peers share, for the files of this folder only: the window
+// classes, the form's view of its controls, fonts and the ANSI text the
+// neutral API speaks (the A functions take and give it as it is).
+
+#include "platform/Toolkit.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tamsel::win32 {
+
+class Win32FormPeer;
+
+// A window's whole text, through the A functions.
+std::string WindowText(HWND hwnd);
+void SetWindowTextBytes(HWND hwnd, std::string_view text);
+
+// A GDI font for `font` at the screen's density; the caller owns it.
+HFONT MakeFont(const TFont& font);
+// The screen's density, pixels per inch.
+int ScreenDpiNow();
+
+// The instance the program's window classes are registered with.
+HINSTANCE Instance();
+
+// What each control peer lets its form do with it.
+class Win32Control {
+public:
+    virtual ~Win32Control() = default;
+    // The window that takes the focus and the form's tab order.
+    virtual HWND Window() const = 0;
+    // WM_COMMAND from the control's window; true when handled.
+    virtual bool Command(WORD /*notification*/) { return false; }
+    // Windowless controls draw on the form's client area.
+    virtual void PaintOnForm(HDC) {}
+    // A caption drawn on the form (windowless).
+    virtual bool IsLabel() const { return false; }
+    // A push button: Enter while it has the focus presses it.
+    virtual bool PressIfButton() { return false; }
+    // The font the form gives to controls with none of their own.
+    virtual void FormFontChanged(HFONT) {}
+    virtual ControlPeer& Peer() = 0;
+    // In the form's client area.
+    virtual TRect Bounds() const = 0;
+    virtual HFONT FontHandle() const { return Window() != nullptr ? reinterpret_cast<HFONT>(SendMessageA(Window(), WM_GETFONT, 0, 0)) : nullptr; }
+};
+
+// The common part of a control peer with a window of its own.
+template <class Base>
+class WindowedPeer : public Base, public Win32Control {
+public:
+    WindowedPeer(Win32FormPeer& form, HWND hwnd);
+    ~WindowedPeer() override;
+
+    HWND Window() const override { return hwnd_; }
+    ControlPeer& Peer() override { return *this; }
+
+    void SetBounds(const TRect& pixels) override;
+    void SetFont(const TFont& font) override;
+    void SetName(std::string_view name) override { name_ = name; }
+    void SetTabStop(bool tabStop) override;
+    void SetFocus() override;
+    bool Focused() const override;
+    void FormFontChanged(HFONT font) override;
+    TRect Bounds() const override { return bounds_; }
+
+protected:
+    // Puts `next` in place of the present window (same bounds, font, tab
+    // stop, place in the stacking order, and focus), then destroys the old.
+    void Replace(HWND next);
+
+    Win32FormPeer& form_;
+    HWND hwnd_;
+    HFONT ownFont_ = nullptr;
+    std::string name_;
+    TRect bounds_;
+};
+
+class Win32FormPeer : public FormPeer {
+public:
+    explicit Win32FormPeer(TForm& form);
+    ~Win32FormPeer() override;
+
+    void SetCaption(std::string_view caption) override;
+    std::string Caption() const override;
+    void SetBorderStyle(TBorderStyle style) override;
+    void SetClientSize(TSize pixels) override;
+    void SetColor(TColor color) override;
+    void SetFont(const TFont& font) override;
+    void Move(TPoint origin) override;
+    TPoint Origin() const override;
+    TSize FrameSize() const override;
+    TRect Screen() const override;
+    void Show() override;
+    void Hide() override;
+    bool Visible() const override;
+    void SetModal(bool modal) override;
+    void RunModalLoop() override;
+    void EndModalLoop() override;
+    ControlPeer* FocusedControl() const override;
+    void SetTabOrder(const std::vector<ControlPeer*>& stops) override;
+
+    HWND Window() const { return hwnd_; }
+    HFONT Font() const { return font_; }
+    void Add(Win32Control* control);
+    void Remove(Win32Control* control);
+    // Repaints the part of the client area a windowless control covers.
+    void InvalidateArea(const TRect& area);
+
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+private:
+    LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
+    void ApplyFrame();
+    Win32Control* ControlWithFocus() const;
+
+    TForm& form_;
+    HWND hwnd_ = nullptr;
+    DWORD style_ = WS_OVERLAPPEDWINDOW;
+    DWORD exStyle_ = 0;
+    TSize client_;
+    HBRUSH background_ = nullptr; // a system brush, not owned
+    HFONT font_ = nullptr;
+    std::vector<Win32Control*> controls_;
+    bool modal_ = false;
+    bool inModalLoop_ = false;
+    std::vector<HWND> disabled_;
+    HWND previousActive_ = nullptr;
+    Win32Control* lastFocus_ = nullptr;
+};
+
+// The application's side: its hidden window (which owns every form and
+// stands on the taskbar from the first form shown on), and the busy state.
+class Win32Toolkit;
+Win32Toolkit* TheToolkit();
+// The toolkit of the application object; one at a time.
+std::unique_ptr<Toolkit> MakeWin32Toolkit();
+HWND ApplicationWindow();
+void ShowApplicationOnTaskbar();
+bool ProgramBusy();
+
+// Disables every other enabled top-level window of the program (returns
+// them), and gives them back.
+std::vector<HWND> DisableOtherWindows(HWND except);
+void EnableWindows(const std::vector<HWND>& windows);
+
+// Handles messages until `done` (the loop of the program, and the nested
+// loops of modal forms): dialog navigation for the forms' windows.
+void RunMessageLoop(const std::function<bool()>& done);
+
+// For multi-line edits on a form: Tab and Esc stay the form's (Tab moves the
+// focus, Esc closes nothing), Enter too unless `keys->wantReturns`; Ctrl+A
+// selects all. `keys` must outlive the window.
+struct DialogKeys {
+    bool wantReturns = true;
+};
+void KeepDialogKeys(HWND edit, DialogKeys* keys);
+
+// Each kind's peer, made in its own file.
+std::unique_ptr<ButtonPeer> MakeButtonPeer(TButton& button, Win32FormPeer& form);
+std::unique_ptr<EditPeer> MakeEditPeer(TEdit& edit, Win32FormPeer& form);
+std::unique_ptr<MemoPeer> MakeMemoPeer(TMemo& memo, Win32FormPeer& form);
+std::unique_ptr<RichEditPeer> MakeRichEditPeer(TRichEdit& edit, Win32FormPeer& form);
+std::unique_ptr<LabelPeer> MakeLabelPeer(TLabel& label, Win32FormPeer& form);
+std::unique_ptr<BevelPeer> MakeBevelPeer(TBevel& bevel, Win32FormPeer& form);
+
+// A child window of `form`'s client area, with an identifier of its own.
+HWND MakeChild(Win32FormPeer& form, const char* windowClass, DWORD style, DWORD exStyle = 0);
+int NextControlId();
+
+// The process's window class names.
+inline constexpr const char* kFormClass = "TamselForm";
+inline constexpr const char* kApplicationClass = "TamselApplication";
+
+} // namespace tamsel::win32
+
+#include "platform/win32/WindowedPeer.inl"

@@ -1,0 +1,191 @@
+#!/usr/bin/env bash
+# tamselproj_wine_e2e_test.sh PROGRAM.exe CLIPBOARD_HOLDER.exe ABOUT_TEXT
+# The Windows program under Wine, driven as its user drives it: keys through
+# xdotool, the X side of the clipboard (which Wine bridges to its own) through
+# xclip. Run by tests/support/with-wine.sh --wm --host, which gives it a display,
+# a window manager and a Wine prefix. The program's views are read back by
+# selecting all in them and copying, so the digits it shows are checked
+# as they are.
+set -uo pipefail
+
+program=$1
+holder=$2
+about_text=$3
+wine=${TAMSEL_WINE:-wine}
+failures=0
+pid=
+
+fail() {
+  echo "FAILED: $*" >&2
+  failures=$((failures + 1))
+}
+
+expect_eq() { # WHAT EXPECTED ACTUAL
+  if [[ "$2" == "$3" ]]; then
+    echo "ok: $1"
+  else
+    fail "$1: expected $(printf '%q' "$2"), got $(printf '%q' "$3")"
+  fi
+}
+
+keys() {
+  xdotool key --delay 40 "$@"
+  sleep 0.4
+}
+
+clipboard() { timeout 5 xclip -o -selection clipboard "$@" 2>/dev/null; }
+# The clipboard's text as it is, the final line break included, into $text.
+# Wine gives X text with LF where the Windows text has CR LF.
+read_clipboard() {
+  text=$(clipboard; printf x)
+  text=${text%x}
+}
+clipboard_hex() { clipboard "$@" | od -An -tx1 -v | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
+put_clipboard() {
+  printf '%s' "$1" | xclip -i -selection clipboard
+  sleep 0.3
+}
+
+# The visible windows named as the pattern says, but for the application's
+# own hidden window, which Wine maps as one pixel (it has no area).
+windows() {
+  local id
+  for id in $(xdotool search --onlyvisible --name "$1" 2>/dev/null); do
+    if [[ $(xwininfo -id "$id" 2>/dev/null | awk '/  Width:/ {print $2}') -gt 1 ]]; then
+      echo "$id"
+    fi
+  done
+}
+
+# The id of the first such window, waiting up to the seconds given (default 15).
+wait_window() {
+  local pattern=$1 seconds=${2:-15} id
+  for _ in $(seq $((seconds * 10))); do
+    id=$(windows "$pattern" | head -n 1)
+    if [[ -n $id ]]; then
+      sleep 0.5 # let it take the focus
+      echo "$id"
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+gone() { # PATTERN: true once no visible window matches, within 3 s
+  for _ in $(seq 30); do
+    [[ -z $(windows "$1") ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+cleanup() {
+  [[ -n $pid ]] && kill "$pid" 2>/dev/null
+  [[ -n ${holder_pid:-} ]] && kill "$holder_pid" 2>/dev/null
+}
+trap cleanup EXIT
+
+main_window='^Tamsel =o\)$'
+about_window='^About Tamsel =o\)$'
+
+# Start-up: the views already show the clipboard.
+put_clipboard "before"
+"$wine" "$program" &
+pid=$!
+main=$(wait_window "$main_window" 60) || { fail "the main window did not open"; exit 1; }
+# Focus order: BinEdit, BinMemo, Set!, Clear, Refresh, FormatsMemo, RichEdit, About.
+keys Tab ctrl+a ctrl+c # BinMemo
+read_clipboard
+expect_eq "the byte view at start" "98 101 102 111 114 101 "$'\n' "$text"
+
+# Set! of 72*200*33: exactly those bytes as CF_TEXT, read back by the view.
+keys shift+Tab
+xdotool type --delay 30 '72*200*33'
+keys Return
+read_clipboard
+expect_eq "Enter in the entry sets nothing" "98 101 102 111 114 101 "$'\n' "$text"
+keys Tab Tab space # Set!
+# X readers get the text converted from the ANSI code page: 200 is И in
+# Windows-1251, È in Windows-1252.
+x_bytes=$(clipboard_hex -t UTF8_STRING)
+case $x_bytes in
+  "48 d0 98 21") echo "ok: X sees 72 200 33 as UTF-8 through Windows-1251: $x_bytes" ;;
+  "48 c3 88 21") echo "ok: X sees 72 200 33 as UTF-8 through Windows-1252: $x_bytes" ;;
+  *) fail "X sees $x_bytes after Set! of 72*200*33" ;;
+esac
+keys shift+Tab ctrl+a ctrl+c # BinMemo
+read_clipboard
+expect_eq "the byte view after Set!" "72 200 33 "$'\n' "$text"
+keys Tab Tab Tab Tab ctrl+a ctrl+c # FormatsMemo
+formats=$(clipboard | tr -d '\r' | tr '\n' ' ')
+expect_eq "the formats after Set! begin with the text format" "1" "${formats%% *}"
+echo "   (formats after Set!: $formats)"
+
+# Refresh shows what another program put.
+put_clipboard "Hi"
+keys shift+Tab space # Refresh
+keys shift+Tab shift+Tab shift+Tab ctrl+a ctrl+c # BinMemo
+read_clipboard
+expect_eq "the byte view after Refresh" "72 105 "$'\n' "$text"
+
+# Clear empties the entry and nothing else: a Set! after typing 65 sets "A".
+keys shift+Tab # BinEdit
+keys Tab Tab Tab space # Clear
+keys shift+Tab shift+Tab shift+Tab # BinEdit
+xdotool type --delay 30 '65'
+keys Tab Tab space # Set!
+read_clipboard
+expect_eq "Clear emptied the entry" "A" "$text"
+
+# The About dialog: its ten lines, Esc does not close it, OK does.
+keys shift+Tab shift+Tab shift+Tab # About (wrapping backwards from Set!)
+keys space
+dialog=$(wait_window "$about_window") || fail "About did not open the dialog"
+if [[ -n ${dialog:-} ]]; then
+  keys Escape
+  gone "$about_window" && fail "Esc closed the dialog" || echo "ok: Esc does not close the dialog"
+  keys Tab ctrl+a ctrl+c # Memo1
+  expected=$(iconv -f WINDOWS-1251 -t UTF-8 "$about_text" | tr -d '\r')$'\n'
+  read_clipboard
+  expect_eq "the About text, ten lines" "$expected" "$text"
+  keys shift+Tab Return # OK
+  gone "$about_window" && echo "ok: OK closes the dialog" || fail "OK did not close the dialog"
+fi
+
+# Another program holding the clipboard open: the failure box, captioned
+# with the program's title.
+coproc HOLDER { "$wine" "$holder" 60; }
+holder_pid=$HOLDER_PID
+read -r -t 60 held <&"${HOLDER[0]}"
+expect_eq "the holder has the clipboard open" "held" "${held%$'\r'}"
+xdotool windowactivate --sync "$main" 2>/dev/null
+keys shift+Tab shift+Tab shift+Tab space # Refresh (About had the focus)
+if box=$(wait_window '^tamselproj$' 10); then
+  echo "ok: the failure box is shown, captioned tamselproj"
+  keys Return
+  gone '^tamselproj$' || fail "Enter did not dismiss the failure box"
+else
+  fail "no failure box while another program holds the clipboard open"
+fi
+exec {HOLDER[1]}>&-
+wait "$holder_pid" 2>/dev/null
+holder_pid=
+
+# Closing the main window ends the program, with exit code 0.
+xdotool windowactivate --sync "$main" 2>/dev/null
+keys alt+F4
+for _ in $(seq 100); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+  fail "the program did not end when its window was closed"
+else
+  wait "$pid"
+  expect_eq "exit code" 0 $?
+fi
+pid=
+
+((failures == 0)) && echo "PASSED" || echo "$failures FAILED"
+exit $((failures > 0))

@@ -1,0 +1,47 @@
+// The program's clipboard layer from the command line, for checks from the
+// X side: `set HEX` puts the bytes given in hexadecimal as the text, `get`
+// writes the text as hexadecimal, `acp` the ANSI code page.
+
+#include "platform/Exception.h"
+#include "platform/TClipboard.h"
+#include "platform/win32/Win32ClipboardSystem.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    using namespace tamsel;
+    if (argc < 2)
+        return 2;
+    HWND window = CreateWindowExA(0, "STATIC", "clipboard tool", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    TClipboard clipboard(std::make_unique<win32::Win32ClipboardSystem>(), reinterpret_cast<WindowHandle>(window));
+    try {
+        if (std::strcmp(argv[1], "set") == 0 && argc == 3) {
+            std::string bytes;
+            for (const char* p = argv[2]; p[0] != '\0' && p[1] != '\0'; p += 2) {
+                const char digits[3] = {p[0], p[1], '\0'};
+                bytes += static_cast<char>(std::strtoul(digits, nullptr, 16));
+            }
+            clipboard.SetAsText(bytes);
+        } else if (std::strcmp(argv[1], "get") == 0) {
+            for (char c : clipboard.GetAsText())
+                std::printf("%02x", static_cast<unsigned char>(c));
+            std::printf("\n");
+        } else if (std::strcmp(argv[1], "acp") == 0) {
+            std::printf("%u\n", GetACP());
+        } else {
+            return 2;
+        }
+    } catch (const ClipboardError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    DestroyWindow(window);
+    return 0;
+}
