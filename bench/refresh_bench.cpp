@@ -75,6 +75,28 @@ void ResetPeak()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+// The same bytes as RandomBytes, written to `file` a piece at a time, so
+// that the benchmark's own copy is not counted as the program's memory;
+// returns the length of their listing.
+std::size_t WriteRandomFile(const char* file, std::size_t size, unsigned seed)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> byte(1, 255);
+    std::string piece;
+    std::size_t listing = 0;
+    for (std::size_t done = 0; done < size; done += piece.size()) {
+        piece.resize(std::min<std::size_t>(size - done, std::size_t{1} << 16));
+        for (char& c : piece) {
+            const int b = byte(rng);
+            c = static_cast<char>(b);
+            listing += b >= 100 ? 4 : b >= 10 ? 3 : 2;
+        }
+        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    }
+    return listing;
+}
+
 std::string RandomBytes(std::size_t size, unsigned seed)
 {
     std::string bytes(size, '\0');
@@ -155,11 +177,8 @@ int main(int argc, char** argv)
     std::vector<double> click, raw, od, above;
     bool complete = true;
     for (int i = 0; i < rounds; ++i) {
-        {
-            // Gone before the click: the program's memory is what is measured.
-            const std::string bytes = RandomBytes(size, static_cast<unsigned>(i + 1));
-            write(bytes);
-        }
+        // Written in pieces: the program's memory is what is measured.
+        const std::size_t expected = WriteRandomFile(file, size, static_cast<unsigned>(i + 1));
         const pid_t owner = StartXclip(*x, file);
         Shell("true"); // idle, as before a click
         ResetPeak();
@@ -173,7 +192,6 @@ int main(int argc, char** argv)
         if (i + 1 == rounds) {
             // The listing and one line break, as the platform writes it.
             const std::size_t shown = MainForm->BinMemo->Text().size();
-            const std::size_t expected = BinToCodes(RandomBytes(size, static_cast<unsigned>(i + 1))).size();
             complete = shown > expected && shown <= expected + 2;
         }
         Stop(owner);
