@@ -169,7 +169,6 @@ std::string TForm::Caption() const
 
 void TForm::SetBorderStyle(TBorderStyle style)
 {
-    borderStyle_ = style;
     peer_->SetBorderStyle(style);
     ApplyClientSize();
 }

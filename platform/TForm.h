@@ -46,7 +46,6 @@ public:
     std::string Caption() const;
 
     void SetBorderStyle(TBorderStyle style);
-    TBorderStyle BorderStyle() const { return borderStyle_; }
     void SetPosition(TPosition position);
     // The window's screen position, in pixels, frame included.
     void SetOrigin(int left, int top);
@@ -100,10 +99,9 @@ public:
 
     FormPeer& Peer() const { return *peer_; }
 
+private:
     // Layout units to pixels.
     int Scale(int value) const;
-
-private:
     friend class TControl;
     void InsertControl(TControl* control);
     void RemoveControl(TControl* control);
@@ -119,7 +117,6 @@ private:
     int clientWidth_ = 0;
     int clientHeight_ = 0;
     TFont font_;
-    TBorderStyle borderStyle_ = TBorderStyle::Sizeable;
     TPosition position_ = TPosition::Designed;
     int left_ = 0;
     int top_ = 0;

@@ -52,12 +52,19 @@ public:
     void SetBounds(const TRect& r) override { widget_->setGeometry(r.left, r.top, r.width, r.height); }
     void SetFont(const TFont& font) override { widget_->setFont(ToQFont(font)); }
     void SetName(std::string_view name) override { widget_->setObjectName(ToQString(name)); }
+    // Kinds that never take the focus (labels, bevels) keep their widget's.
     void SetTabStop(bool tabStop) override
     {
+        if (!this->CanFocus())
+            return;
         tabStop_ = tabStop;
         widget_->setFocusPolicy(tabStop ? tabFocus_ : Qt::ClickFocus);
     }
-    void SetFocus() override { widget_->setFocus(Qt::OtherFocusReason); }
+    void SetFocus() override
+    {
+        if (this->CanFocus())
+            widget_->setFocus(Qt::OtherFocusReason);
+    }
     bool Focused() const override { return widget_->hasFocus(); }
 
 protected:

@@ -27,9 +27,6 @@ public:
         frame->setMidLineWidth(0);
     }
 
-    // Bevels take no focus.
-    void SetTabStop(bool) override {}
-    void SetFocus() override {}
 };
 
 } // namespace

@@ -39,9 +39,6 @@ public:
         NameFocusControl();
     }
 
-    // Labels take no focus.
-    void SetTabStop(bool) override {}
-    void SetFocus() override {}
 
 private:
     QLabel* Text() const { return static_cast<QLabel*>(Widget()); }
