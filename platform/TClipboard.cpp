@@ -1,6 +1,7 @@
 #include "platform/TClipboard.h"
 
 #include "platform/Exception.h"
+#include "platform/TApplication.h"
 
 #include <algorithm>
 #include <utility>
@@ -135,6 +136,15 @@ std::unique_ptr<TClipboard> SetClipboard(std::unique_ptr<TClipboard> clipboard)
 void SetClipboardFactory(ClipboardFactory factory)
 {
     Factory() = std::move(factory);
+}
+
+void CopyToClipboard(std::string_view text)
+{
+    const auto write = [text] { Clipboard()->SetAsText(text); };
+    if (Application != nullptr)
+        Application->Protect(write);
+    else
+        write();
 }
 
 } // namespace tamsel

@@ -71,4 +71,10 @@ std::unique_ptr<TClipboard> SetClipboard(std::unique_ptr<TClipboard> clipboard);
 using ClipboardFactory = std::function<std::unique_ptr<TClipboard>()>;
 void SetClipboardFactory(ClipboardFactory factory);
 
+// What a control's Copy or Cut does with its selection: `text` replaces the
+// clipboard's content as Set! does, through the process-wide clipboard, so a
+// copy is served (and outlives the program) as Set!'s text is. A failure is
+// shown as a handler's is (TApplication::Protect), and the caller goes on.
+void CopyToClipboard(std::string_view text);
+
 } // namespace tamsel
