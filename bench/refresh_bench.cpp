@@ -17,7 +17,7 @@
 #include "platform/TApplication.h"
 #include "platform/TClipboard.h"
 #include "platform/qt/QtPeers.h"
-#include "platform/qt/X11Connection.h"
+#include "platform/x11/X11Connection.h"
 #include "tests/support/timing.h"
 
 #include <QAbstractButton>

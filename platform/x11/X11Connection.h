@@ -4,9 +4,6 @@
 // request the server takes, and a few round-trip helpers. The reader, the
 // owner and the process that keeps the text after the program ends each make
 // one of their own, so that none sees the others' events.
-//
-// Also the choice of the toolkit's platform at start (X11 on purpose, also
-// under Wayland) and the one-line report when there is no X display.
 
 #include <xcb/xcb.h>
 
@@ -98,12 +95,5 @@ private:
     X11Atoms atoms_;
     std::size_t maxPropertyBytes_ = 0;
 };
-
-// Before the toolkit starts: on a Wayland session with no platform asked for,
-// asks for the toolkit's X11 platform (XWayland), since the clipboard this
-// program shows is X11's; and when the X11 platform is to be used but no X
-// display can be reached, prints one line saying so and ends the program with
-// status 1.
-void ChooseX11Platform();
 
 } // namespace tamsel

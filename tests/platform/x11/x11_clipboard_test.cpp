@@ -3,7 +3,10 @@
 
 #include "platform/Exception.h"
 #include "platform/TClipboard.h"
-#include "platform/qt/X11ClipboardSystem.h"
+#include "platform/qt/ClipboardForPaste.h"
+#include "platform/qt/QtHostLoop.h"
+#include "platform/x11/X11ClipboardKeeper.h"
+#include "platform/x11/X11ClipboardSystem.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -825,7 +828,10 @@ TEST(X11ClipboardWithoutDisplay, CannotBeOpened)
 
 int main(int argc, char** argv)
 {
+    // The text kept after the end is served by this executable started afresh.
+    tamsel::ServeIfStartedAsClipboardKeeper();
     QGuiApplication app(argc, argv);
+    const tamsel::qt::QtHostLoop loop; // the clipboard runs in the toolkit's loop, as in the program
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
