@@ -20,7 +20,7 @@ namespace tamsel {
 namespace {
 
 // The largest picture the paste takes in.
-constexpr std::size_t kMaxImage = std::size_t{64} << 20;
+constexpr std::size_t kMaxImageBytes = std::size_t{64} << 20;
 
 } // namespace
 
@@ -42,8 +42,8 @@ ClipboardForPaste FromToolkit(bool html, qsizetype maxHtmlChars, qsizetype maxTe
     // cannot be reached at all.
     try {
         const std::string text = Clipboard()->GetAsText();
-        const std::size_t max = static_cast<std::size_t>(maxTextChars) * 4;
-        paste.text = QString::fromUtf8(text.data(), static_cast<qsizetype>(std::min(text.size(), max))).left(maxTextChars);
+        const std::size_t maxBytes = static_cast<std::size_t>(maxTextChars) * 4;
+        paste.text = QString::fromUtf8(text.data(), static_cast<qsizetype>(std::min(text.size(), maxBytes))).left(maxTextChars);
     } catch (const std::exception&) {
         if (offered && source->hasText())
             paste.text = source->text().left(maxTextChars);
@@ -77,8 +77,8 @@ ClipboardForPaste ReadClipboardForPaste(bool html, qsizetype maxHtmlChars, qsize
         if (html && offers(system->Atom("text/html"))) {
             // Markup past the limit is not parsed at all: the text stands
             // for it. At most four bytes a character.
-            const std::size_t limit = static_cast<std::size_t>(maxHtmlChars) * 4;
-            if (std::optional<std::string> bytes = system->Read(system->Atom("text/html"), limit)) {
+            const std::size_t maxBytes = static_cast<std::size_t>(maxHtmlChars) * 4;
+            if (std::optional<std::string> bytes = system->Read(system->Atom("text/html"), maxBytes)) {
                 while (!bytes->empty() && bytes->back() == '\0')
                     bytes->pop_back();
                 QString markup;
@@ -100,8 +100,8 @@ ClipboardForPaste ReadClipboardForPaste(bool html, qsizetype maxHtmlChars, qsize
         if (offers(system->Atom("UTF8_STRING")) || offers(XCB_ATOM_STRING)) {
             // A character takes at most four bytes of UTF-8; the text ends
             // at its first zero byte.
-            const std::size_t max = static_cast<std::size_t>(maxTextChars) * 4;
-            std::string bytes = system->TextHead(max).value_or(std::string());
+            const std::size_t maxBytes = static_cast<std::size_t>(maxTextChars) * 4;
+            std::string bytes = system->TextHead(maxBytes).value_or(std::string());
             bytes.resize(std::min(bytes.size(), bytes.find('\0')));
             paste.text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).left(maxTextChars);
             return paste;
@@ -110,7 +110,7 @@ ClipboardForPaste ReadClipboardForPaste(bool html, qsizetype maxHtmlChars, qsize
             const FormatId atom = system->Atom(type.toStdString());
             if (!offers(atom))
                 continue;
-            if (std::optional<std::string> bytes = system->Read(atom, kMaxImage)) {
+            if (std::optional<std::string> bytes = system->Read(atom, kMaxImageBytes)) {
                 paste.image = QImage::fromData(QByteArrayView(bytes->data(), static_cast<qsizetype>(bytes->size())));
                 if (!paste.image.isNull())
                     break;

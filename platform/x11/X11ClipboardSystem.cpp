@@ -20,7 +20,7 @@ struct X11ClipboardSystem::Moment {
     std::size_t cursor = 0; // where the enumeration stands
     enum class Text { Unread, None, Whole, Taken } text = Text::Unread;
     std::string whole; // while Whole
-    std::string head;  // once Taken: its first kHead bytes
+    std::string head;  // once Taken: its first kHeadBytes
     bool headIsAll = false;
 };
 
@@ -28,7 +28,7 @@ namespace {
 
 // What the paste takes of the text at most, with room to spare: 64K
 // characters of up to four bytes.
-constexpr std::size_t kHead = std::size_t{1} << 20;
+constexpr std::size_t kHeadBytes = std::size_t{1} << 20;
 
 } // namespace
 
@@ -156,7 +156,7 @@ std::optional<std::string> X11ClipboardSystem::ReadText()
     for (const FormatId text : {FormatId{reader_.Atoms().utf8String}, FormatId{XCB_ATOM_STRING}})
         if (std::find(now.formats.begin(), now.formats.end(), text) != now.formats.end())
             targets.push_back(text);
-    return ConvertFirst(targets, limits_.maxData);
+    return ConvertFirst(targets, limits_.maxDataBytes);
 }
 
 std::optional<std::string> X11ClipboardSystem::GetData(FormatId format)
@@ -164,7 +164,7 @@ std::optional<std::string> X11ClipboardSystem::GetData(FormatId format)
     if (!open_)
         return std::nullopt;
     if (format != kTextFormat)
-        return ConvertFirst({format}, limits_.maxData);
+        return ConvertFirst({format}, limits_.maxDataBytes);
     Moment& now = Now();
     using Text = Moment::Text;
     switch (now.text) {
@@ -172,7 +172,7 @@ std::optional<std::string> X11ClipboardSystem::GetData(FormatId format)
         return std::nullopt;
     case Text::Whole: {
         // Handed over as it came in; the paste keeps its head.
-        now.head.assign(now.whole, 0, std::min(kHead, now.whole.size()));
+        now.head.assign(now.whole, 0, std::min(kHeadBytes, now.whole.size()));
         now.headIsAll = now.head.size() == now.whole.size();
         now.text = Text::Taken;
         return std::exchange(now.whole, std::string());
@@ -191,7 +191,7 @@ std::optional<std::string> X11ClipboardSystem::GetData(FormatId format)
         if (!text) {
             moment_->text = Text::None;
         } else {
-            moment_->head.assign(*text, 0, std::min(kHead, text->size()));
+            moment_->head.assign(*text, 0, std::min(kHeadBytes, text->size()));
             moment_->headIsAll = moment_->head.size() == text->size();
             moment_->text = Text::Taken;
         }
@@ -199,19 +199,19 @@ std::optional<std::string> X11ClipboardSystem::GetData(FormatId format)
     return text;
 }
 
-std::optional<std::string> X11ClipboardSystem::TextHead(std::size_t max)
+std::optional<std::string> X11ClipboardSystem::TextHead(std::size_t maxBytes)
 {
     if (!open_)
         return std::nullopt;
     Moment& now = Now();
     using Text = Moment::Text;
-    if (now.text == Text::Unread || (now.text == Text::Taken && !now.headIsAll && now.head.size() < max)) {
+    if (now.text == Text::Unread || (now.text == Text::Taken && !now.headIsAll && now.head.size() < maxBytes)) {
         const std::uint64_t changes = now.changes;
         std::optional<std::string> text = ReadText();
         if (!moment_ || moment_->changes != changes || reader_.Changes() != changes) {
             if (!text)
                 return std::nullopt;
-            text->resize(std::min(text->size(), max));
+            text->resize(std::min(text->size(), maxBytes));
             return text;
         }
         moment_->text = text ? Text::Whole : Text::None;
@@ -220,19 +220,19 @@ std::optional<std::string> X11ClipboardSystem::TextHead(std::size_t max)
     }
     switch (moment_->text) {
     case Text::Whole:
-        return moment_->whole.substr(0, max);
+        return moment_->whole.substr(0, maxBytes);
     case Text::Taken:
-        return moment_->head.substr(0, max);
+        return moment_->head.substr(0, maxBytes);
     default:
         return std::nullopt;
     }
 }
 
-std::optional<std::string> X11ClipboardSystem::Read(FormatId target, std::size_t limit)
+std::optional<std::string> X11ClipboardSystem::Read(FormatId target, std::size_t maxBytes)
 {
     if (!open_ || !reader_.Usable())
         return std::nullopt;
-    std::optional<X11SelectionReader::Reply> reply = reader_.Convert(target, limit);
+    std::optional<X11SelectionReader::Reply> reply = reader_.Convert(target, maxBytes);
     if (!reply || reply->cut)
         return std::nullopt;
     return std::move(reply->data);

@@ -6,7 +6,7 @@
 //
 // Reading: the format identifiers are the atoms of the owner's TARGETS
 // answer in its order; the text is the owner's UTF8_STRING (else its STRING)
-// exactly as delivered. A read takes in at most `maxData` (256 MiB): a bigger
+// exactly as delivered. A read takes in at most `maxDataBytes` (256 MiB): a bigger
 // text, or a transfer that never ends, throws ClipboardTooLarge; at most
 // `maxFormats` (262,144) identifiers are taken from a TARGETS answer, and an
 // answer that is no list of atoms counts as no formats.
@@ -60,13 +60,13 @@ public:
     FormatId EnumFormats(FormatId previous) override;
     FormatId FormatAt(int index) override;
 
-    // For the rich-text paste, while open. The first `max` bytes of the
+    // For the rich-text paste, while open. The first `maxBytes` bytes of the
     // text (UTF8_STRING, else STRING) as the owner gives it, zero bytes and
     // all; nothing when there is none.
-    std::optional<std::string> TextHead(std::size_t max);
+    std::optional<std::string> TextHead(std::size_t maxBytes);
     // The owner's data as `target`; nothing when it refuses or offers more
-    // than `limit` bytes.
-    std::optional<std::string> Read(FormatId target, std::size_t limit);
+    // than `maxBytes`.
+    std::optional<std::string> Read(FormatId target, std::size_t maxBytes);
     // The formats offered, as listed.
     const std::vector<FormatId>& Offered();
     FormatId Atom(std::string_view name);

@@ -30,7 +30,7 @@ struct X11ClipboardLimits {
     // How long one transfer may take, however steadily the owner answers.
     std::chrono::milliseconds maxTransfer{30000};
     // The most bytes one read takes in.
-    std::size_t maxData = std::size_t{256} << 20;
+    std::size_t maxDataBytes = std::size_t{256} << 20;
     // The most format identifiers listed.
     std::size_t maxFormats = std::size_t{1} << 18;
     // How long a reader of what this program serves may leave a piece of an
@@ -38,7 +38,7 @@ struct X11ClipboardLimits {
     std::chrono::milliseconds readerPatience{5000};
     // The largest single answer (and INCR piece) of what this program
     // serves; 0: the owner's own choice.
-    std::size_t maxPiece = 0;
+    std::size_t maxPieceBytes = 0;
     // How long a clipboard manager may take to save the text at exit.
     std::chrono::milliseconds managerPatience{5000};
 };

@@ -64,7 +64,7 @@ std::size_t X11SelectionOwner::PieceBytes() const
     // than the round trips saved); xclip serves in pieces of 1 MiB too.
     constexpr std::size_t kBest = std::size_t{1} << 20;
     const std::size_t server = std::min(connection_->MaxPropertyBytes(), kBest);
-    return limits_.maxPiece > 0 ? std::min(limits_.maxPiece, server) : server;
+    return limits_.maxPieceBytes > 0 ? std::min(limits_.maxPieceBytes, server) : server;
 }
 
 xcb_timestamp_t X11SelectionOwner::ServerTime()

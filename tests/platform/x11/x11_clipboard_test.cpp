@@ -396,10 +396,10 @@ TEST_F(X11ClipboardTest, TargetsAnswersOfEveryShape)
 TEST_F(X11ClipboardTest, HostileTransfersEndWithAMessageAndTheNextReadWorks)
 {
     X11ClipboardLimits limits;
-    limits.maxData = 1u << 20;
+    limits.maxDataBytes = 1u << 20;
     limits.maxFormats = 1000;
     limits.maxTransfer = std::chrono::milliseconds(500);
-    const std::string full = Pattern(limits.maxData);
+    const std::string full = Pattern(limits.maxDataBytes);
     const TextFile fullFile(full);
     const TextFile overFile(full + "x");
     const TextFile smallFile(Pattern(100));
@@ -651,7 +651,7 @@ TEST_F(X11OwnerTest, SixtyFourMebibytesGoByIncrToAPeerAndToThisProcess)
 TEST_F(X11OwnerTest, TwentyReadersAtOnceEachGetTheWholeText)
 {
     X11ClipboardLimits limits;
-    limits.maxPiece = 64 * 1024; // many pieces each, interleaved
+    limits.maxPieceBytes = 64 * 1024; // many pieces each, interleaved
     clipboard = std::make_unique<TClipboard>(std::make_unique<X11ClipboardSystem>(limits));
     const std::string text = Pattern((1u << 20) + 17);
     clipboard->SetAsText(text);
@@ -672,7 +672,7 @@ TEST_F(X11OwnerTest, TwentyReadersAtOnceEachGetTheWholeText)
 TEST_F(X11OwnerTest, AReaderThatStallsOrIsKilledIsDroppedAndHoldsUpNoOne)
 {
     X11ClipboardLimits limits;
-    limits.maxPiece = 64 * 1024;
+    limits.maxPieceBytes = 64 * 1024;
     limits.readerPatience = std::chrono::milliseconds(800);
     clipboard = std::make_unique<TClipboard>(std::make_unique<X11ClipboardSystem>(limits));
     const std::string text = Pattern(1u << 20);
