@@ -126,8 +126,9 @@ HostLoop*& Installed()
 
 HostLoop& PollLoop()
 {
-    static Poll loop;
-    return loop;
+    // Never destroyed: a clipboard still alive at exit ends its watches in it.
+    static Poll* const loop = new Poll;
+    return *loop;
 }
 
 HostLoop& CurrentHostLoop()
