@@ -648,6 +648,26 @@ TEST_F(X11OwnerTest, SixtyFourMebibytesGoByIncrToAPeerAndToThisProcess)
     EXPECT_EQ(System().Transfers(), 0u);
 }
 
+TEST_F(X11OwnerTest, WithoutTheToolkitsLoopThePollLoopServesThisProcessItsOwnTextPieceByPiece)
+{
+    // As in a process without a toolkit: the reader waits in poll(), which
+    // must let the owner put each next piece.
+    HostLoop* const toolkit = SetHostLoop(nullptr);
+    X11ClipboardLimits limits;
+    limits.maxPieceBytes = 64 * 1024;
+    {
+        TClipboard plain(std::make_unique<X11ClipboardSystem>(limits));
+        const std::string text = Pattern((1u << 20) + 17);
+        plain.SetAsText(text);
+        EXPECT_TRUE(plain.GetAsText() == text);
+        EXPECT_EQ(static_cast<X11ClipboardSystem&>(plain.System()).Transfers(), 0u);
+        SetHostLoop(toolkit);
+        clipboard->SetAsText("A"); // taken back, so that none keeps the text
+        EXPECT_EQ(Read("xclip", {"-o", "-selection", "clipboard"}), "A");
+    }
+    SetHostLoop(toolkit);
+}
+
 TEST_F(X11OwnerTest, TwentyReadersAtOnceEachGetTheWholeText)
 {
     X11ClipboardLimits limits;
