@@ -17,7 +17,7 @@
 #include "platform/TApplication.h"
 #include "platform/TClipboard.h"
 #include "platform/qt/QtPeers.h"
-#include "platform/qt/X11Connection.h"
+#include "platform/x11/X11Connection.h"
 #include "tests/support/timing.h"
 
 #include <QAbstractButton>
@@ -143,6 +143,7 @@ void Stop(pid_t pid)
 
 int main(int argc, char** argv)
 {
+    tamsel::RunClipboardKeeperIfAsked(); // as the program's entry: the text it sets may outlive it
     const long mebibytes = argc > 1 ? std::atol(argv[1]) : 16;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
     const std::size_t size = static_cast<std::size_t>(mebibytes) << 20;

@@ -33,9 +33,11 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 
 if(WIN32)
-  # The ZIP holds tamselproj.exe and the copyright note at its top, and the
-  # DLLs of the toolchain's run-time that the program imports, if any.
-  install(FILES ${tamsel_packaging}/copyright DESTINATION . RENAME COPYRIGHT.txt)
+  # The ZIP holds tamselproj.exe and the licence at its top, and the DLLs of
+  # the toolchain's run-time that the program imports, if any. The licence
+  # with Windows' line ends, as its editors and the installer show it.
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
   install(CODE "set(TAMSEL_EXE \"$<TARGET_FILE:tamselproj>\")
                 set(TAMSEL_OBJDUMP \"${CMAKE_OBJDUMP}\")
                 set(TAMSEL_STRIP \"${CMAKE_STRIP}\")
@@ -58,7 +60,8 @@ if(WIN32)
     set(CPACK_NSIS_INSTALLED_ICON_NAME tamselproj.exe)
     set(CPACK_NSIS_MUI_ICON ${tamsel_packaging}/icons/tamsel.ico)
     set(CPACK_NSIS_MUI_UNIICON ${tamsel_packaging}/icons/tamsel.ico)
-    set(CPACK_RESOURCE_FILE_LICENSE ${tamsel_packaging}/copyright)
+    # The installer shows the licence on a page of its own before it installs.
+    set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_BINARY_DIR}/LICENSE.txt)
   endif()
 else()
   include(GNUInstallDirs)

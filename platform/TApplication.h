@@ -74,6 +74,12 @@ private:
 
 extern TApplication* Application;
 
+// The entry calls this first. When the program started this process to keep
+// the clipboard's text after its own end (where the clipboard ends with its
+// owner, as on X11), it serves the text and ends the process; otherwise it
+// returns at once. Each platform defines it in its TApplication.cpp.
+void RunClipboardKeeperIfAsked();
+
 // While one exists, the pointer shows that the program is busy.
 class TBusyCursor {
 public:

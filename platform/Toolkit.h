@@ -65,12 +65,18 @@ struct TTextMetrics {
 
 // The toolkit's side of one control. The peer's window is a child of its
 // form's client area from the start.
+//
+// What a platform must provide is pure. The few defaults below are the kind's
+// own facts, the same on every platform, where there is nothing to do: a
+// control other than a label asks for no size of its own, and labels and
+// bevels take no focus.
 class ControlPeer {
 public:
     virtual ~ControlPeer() = default;
 
     virtual void SetBounds(const TRect& pixels) = 0;
-    // The size the content asks for (a label's caption), or an empty size.
+    // The size the content asks for; only a label's caption asks for one
+    // (LabelPeer), other kinds none.
     virtual TSize NaturalSize() const { return {}; }
     virtual void SetFont(const TFont& font) = 0;
     virtual void SetName(std::string_view name) = 0;
@@ -171,19 +177,24 @@ public:
 
 class LabelPeer : public ControlPeer {
 public:
+    // Never focused, on every platform: nothing to do.
     bool CanFocus() const override { return false; }
     void SetTabStop(bool) override {}
     void SetFocus() override {}
     bool Focused() const override { return false; }
 
+    // The caption's size, for AutoSize.
+    TSize NaturalSize() const override = 0;
     virtual void SetCaption(std::string_view caption) = 0;
     virtual std::string Caption() const = 0;
-    // The control the label names (TLabel::SetFocusControl), or null.
-    virtual void SetFocusControl(ControlPeer* control) { (void)control; }
+    // The control the label names (TLabel::SetFocusControl), or null:
+    // screen readers give that control the caption as its name.
+    virtual void SetFocusControl(ControlPeer* control) = 0;
 };
 
 class BevelPeer : public ControlPeer {
 public:
+    // Never focused, on every platform: nothing to do.
     bool CanFocus() const override { return false; }
     void SetTabStop(bool) override {}
     void SetFocus() override {}

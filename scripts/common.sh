@@ -71,12 +71,34 @@ ensure_packages() {
   fi
 }
 
+# The compiler cache where one is installed; none is needed.
+compiler_launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=)
+command -v ccache >/dev/null && compiler_launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+
 # configure_and_build DIR [cmake options...]
+# Configures DIR whenever it is new or was last configured with other options
+# (later options win over earlier ones, as with cmake itself), then builds it.
+# A new tree is made with Ninja; an existing one keeps the generator it was
+# made with, whichever that is (a tree made by hand with `cmake -S . -B DIR`
+# is taken as it is).
 configure_and_build() {
-  local dir=$1
+  local dir=$top/$1
   shift
-  if [[ ! -f "$top/$dir/build.ninja" ]]; then
-    cmake -S "$top" -B "$top/$dir" -G Ninja "$@"
+  local options stamp=$dir/.tamsel-options
+  options=$(printf '%s\n' "$@")
+  if [[ ! -f $dir/CMakeCache.txt ]]; then
+    rm -f "$stamp"
+    cmake -S "$top" -B "$dir" -G Ninja "$@"
+    printf '%s' "$options" >"$stamp"
+  elif [[ ! -f $stamp || $(<"$stamp") != "$options" ]]; then
+    rm -f "$stamp"
+    cmake -S "$top" -B "$dir" "$@"
+    printf '%s' "$options" >"$stamp"
   fi
-  cmake --build "$top/$dir" --parallel "$(nproc)"
+  # The build type asked for, for generators that hold several.
+  local config=() option
+  for option in "$@"; do
+    [[ $option =~ ^-DCMAKE_BUILD_TYPE(:[A-Z]+)?=(.*)$ ]] && config=(--config "${BASH_REMATCH[2]}")
+  done
+  cmake --build "$dir" --parallel "$(nproc)" "${config[@]}"
 }

@@ -15,28 +15,22 @@ mkdir -p "$out"
 flags=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS)
 flags+=" $(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS)"
 ldflags=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-configure_and_build build-pkg -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
+configure_and_build build-pkg -DCMAKE_BUILD_TYPE=Release "${compiler_launcher[@]}" \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags"
 (cd "$top/build-pkg" && cpack -G DEB -B "$out")
 deb=$(ls "$out"/*.deb)
 echo "lintian $deb:"
 lintian --fail-on error "$deb"
 
-if [[ -f $top/scripts/build-windows.sh ]]; then
-  bash "$top/scripts/build-windows.sh"
-  if [[ -f $top/build-win/CPackConfig.cmake ]]; then
-    (cd "$top/build-win" && cpack -B "$out")
-    zip=$(ls "$out"/*.zip)
-    listing=$(cmake -E tar tf "$zip")
-    grep -q '/tamselproj\.exe$' <<<"$listing" || { echo "$zip holds no tamselproj.exe" >&2; exit 1; }
-  else
-    echo "build-win/ has no CPack configuration: no Windows ZIP." >&2
-    exit 1
-  fi
+bash "$top/scripts/build-windows.sh"
+if [[ -f $top/build-win/CPackConfig.cmake ]]; then
+  (cd "$top/build-win" && cpack -B "$out")
+  zip=$(ls "$out"/*.zip)
+  listing=$(cmake -E tar tf "$zip")
+  grep -q '/tamselproj\.exe$' <<<"$listing" || { echo "$zip holds no tamselproj.exe" >&2; exit 1; }
 else
-  echo "No scripts/build-windows.sh here yet: no Windows cross build, so no Windows ZIP." >&2
+  echo "build-win/ has no CPack configuration: no Windows ZIP." >&2
+  exit 1
 fi
 
 echo "Packages in $out:"

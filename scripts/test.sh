@@ -9,14 +9,13 @@ windows=${TAMSEL_WINDOWS_TESTS:-1}
 packages=("${run_packages[@]}" "${test_packages[@]}")
 ((windows)) && packages+=("${windows_packages[@]}")
 ensure_packages "${packages[@]}"
-configure_and_build build-test -DCMAKE_BUILD_TYPE=Debug -DTAMSEL_SANITIZE=ON -DTAMSEL_TESTS=ON
+configure_and_build build-test -DCMAKE_BUILD_TYPE=Debug -DTAMSEL_SANITIZE=ON -DTAMSEL_TESTS=ON \
+  "${compiler_launcher[@]}"
 status=0
 (cd "$top/build-test" && ctest --output-on-failure --timeout 600 "$@") || status=$?
 if ((windows)); then
-  launcher=()
-  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   configure_and_build build-win-test -DCMAKE_BUILD_TYPE=Release -DTAMSEL_TESTS=ON \
-    -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" "${launcher[@]}"
+    -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" "${compiler_launcher[@]}"
   (cd "$top/build-win-test" && ctest --output-on-failure --timeout 600 "$@") || status=$?
 fi
 exit "$status"

@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
-# Makes the icon's PNGs and the Windows .ico beside this script from its
+# Makes the icon's PNGs and the installer's .ico beside this script from its
 # sources: tamsel.svg (the vector drawing of app/resources/MAINICON.xpm) gives
 # 48 to 256 pixels, rendered afresh at each size; the 32 is MAINICON itself and
-# the 16 is the hand-drawn tamsel-16.xpm, both pixel for pixel.
+# the 16 is the hand-drawn tamsel-16.xpm, both pixel for pixel. And the Windows
+# program's MAINICON.ico in platform/win32/resources/, made from MAINICON.xpm by
+# platform/win32/resources/xpm_to_ico.cpp.
 #
 # Run by hand after changing a source, and commit what it writes:
 #   bash packaging/icons/make-icons.sh
-# (make-icons.sh DIR writes into DIR instead: the tests compare.)
-# The outputs are committed so that building needs none of these tools. It
-# wrote the committed files with Debian 12's librsvg2-bin and imagemagick; the
-# packaging tests check that the PNGs still match their sources.
+# (make-icons.sh DIR writes everything into DIR instead: the tests compare.)
+# The outputs are committed so that building needs none of these tools (a
+# cross build, no compiler for the build machine). It wrote the committed files
+# with Debian 12's librsvg2-bin, imagemagick and g++; the packaging tests check
+# that the PNGs and MAINICON.ico still match their sources.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../scripts/common.sh"
 ensure_packages "${icon_packages[@]}"
 out=${1:-$here}
+ico_out=${1:-$top/platform/win32/resources}
 
 # No time stamps or other text chunks, so that a rerun writes the same bytes.
 png() { convert "$1" -strip -define png:exclude-chunks=date,time "PNG32:$2"; }
@@ -29,3 +33,9 @@ for size in 48 64 128 256; do
 done
 convert "$out"/tamsel-{16,32,48,256}.png "$out/tamsel.ico"
 echo "Wrote $(cd "$out" && echo tamsel-*.png tamsel.ico) in $out"
+
+tool=$(mktemp -d)
+trap 'rm -rf "$tool"' EXIT
+"${CXX:-c++}" -std=c++20 -O1 -o "$tool/xpm_to_ico" "$top/platform/win32/resources/xpm_to_ico.cpp"
+"$tool/xpm_to_ico" "$top/app/resources/MAINICON.xpm" "$ico_out/MAINICON.ico"
+echo "Wrote MAINICON.ico in $ico_out"

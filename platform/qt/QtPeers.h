@@ -18,6 +18,8 @@ class QApplication;
 
 namespace tamsel::qt {
 
+class QtHostLoop;
+
 // The system's 8-bit text is UTF-8 here.
 QString ToQString(std::string_view text);
 std::string FromQString(const QString& text);
@@ -122,6 +124,7 @@ public:
 
 private:
     std::unique_ptr<QApplication> app_;
+    std::unique_ptr<QtHostLoop> hostLoop_;
 };
 
 // The form peer's side that the control peers use.

@@ -4,8 +4,9 @@
 #include "platform/qt/QtPeers.h"
 
 #include "platform/TApplication.h"
-#include "platform/qt/X11ClipboardSystem.h"
-#include "platform/qt/X11Connection.h"
+#include "platform/qt/QtHostLoop.h"
+#include "platform/x11/X11ClipboardKeeper.h"
+#include "platform/x11/X11ClipboardSystem.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -20,16 +21,60 @@
 #include <xcb/xcb.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace tamsel {
 
 TApplication::TApplication(int& argc, char** argv) : TApplication(std::make_unique<qt::QtToolkit>(argc, argv)) {}
 
+void RunClipboardKeeperIfAsked()
+{
+    ServeIfStartedAsClipboardKeeper();
+}
+
 namespace qt {
 
+namespace {
+
+// Before the toolkit starts: on a Wayland session with no platform asked for,
+// asks for the toolkit's X11 platform (XWayland), since the clipboard this
+// program shows is X11's; and when the X11 platform is to be used but no X
+// display can be reached, prints one line saying so and ends the program with
+// status 1.
+void ChooseX11Platform()
+{
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((platform == nullptr || *platform == '\0') && wayland != nullptr && *wayland != '\0') {
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        platform = "xcb";
+    }
+    // Another platform asked for by name (offscreen, say) is left to itself.
+    if (platform != nullptr && *platform != '\0' && std::strncmp(platform, "xcb", 3) != 0)
+        return;
+    xcb_connection_t* probe = xcb_connect(nullptr, nullptr);
+    const bool reached = xcb_connection_has_error(probe) == 0;
+    xcb_disconnect(probe);
+    if (reached)
+        return;
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0')
+        std::fprintf(stderr, "Tamsel needs an X display (X11, or XWayland under Wayland), and DISPLAY is not set.\n");
+    else
+        std::fprintf(stderr, "Tamsel needs an X display (X11, or XWayland under Wayland), and %s cannot be reached.\n",
+                     display);
+    std::exit(1);
+}
+
+} // namespace
+
 // X11 also under Wayland, chosen before the toolkit starts; without a display, one line and an exit.
+// The X11 clipboard runs in the toolkit's loop.
 QtToolkit::QtToolkit(int& argc, char** argv)
-    : app_((ChooseX11Platform(), std::make_unique<QApplication>(argc, argv)))
+    : app_((ChooseX11Platform(), std::make_unique<QApplication>(argc, argv))),
+      hostLoop_(std::make_unique<QtHostLoop>())
 {
     // The main form alone ends the program; hidden forms keep nothing alive.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -12,7 +12,7 @@
 #include "platform/TClipboard.h"
 #include "platform/TRichEdit.h"
 #include "platform/qt/DocumentLines.h"
-#include "platform/qt/X11ClipboardSystem.h"
+#include "platform/qt/ClipboardForPaste.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>

@@ -386,4 +386,6 @@ TApplication::TApplication(int&, char**) : TApplication(win32::MakeWin32Toolkit(
         toolkit->SetTitle(Title());
 }
 
+void RunClipboardKeeperIfAsked() {} // the system keeps the clipboard's text itself
+
 } // namespace tamsel

@@ -53,6 +53,7 @@ public:
         form_.InvalidateArea(bounds_);
     }
     std::string Caption() const override { return caption_; }
+    void SetFocusControl(ControlPeer*) override {} // not yet: painted on the form, the label names nothing
 
     TSize NaturalSize() const override
     {

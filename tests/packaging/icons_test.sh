@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# icons_test.sh SOURCE_DIR: the committed icon PNGs are what
-# packaging/icons/make-icons.sh makes of their sources now, pixel for pixel
-# (a drawing changed without its PNGs made again fails here).
+# icons_test.sh SOURCE_DIR: the committed icon PNGs and the Windows program's
+# MAINICON.ico are what packaging/icons/make-icons.sh makes of their sources
+# now, the PNGs pixel for pixel and the .ico byte for byte (a drawing changed
+# without its icons made again fails here).
 set -uo pipefail
 src=$1
 icons=$src/packaging/icons
@@ -17,5 +18,9 @@ for size in 16 32 48 64 128 256; do
     failures=$((failures + 1))
   fi
 done
-((failures == 0)) && echo "icons: all six sizes match their sources"
+if ! cmp -s "$src/platform/win32/resources/MAINICON.ico" "$fresh/MAINICON.ico"; then
+  echo "FAIL: platform/win32/resources/MAINICON.ico differs from what app/resources/MAINICON.xpm makes" >&2
+  failures=$((failures + 1))
+fi
+((failures == 0)) && echo "icons: all six sizes and MAINICON.ico match their sources"
 exit $((failures > 0))

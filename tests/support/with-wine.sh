@@ -4,8 +4,9 @@
 # (with a window manager with --wm), in the Wine prefix $TAMSEL_WINEPREFIX
 # (default: ./wineprefix), which is made with `wineboot -i` the first time.
 # With --host, COMMAND is a program of this machine that starts Windows
-# programs itself, with the same display and prefix. Wine's own server is
-# stopped afterwards, so that the next run starts on its own display.
+# programs itself, with the same display and prefix. Wine's own server of
+# the prefix is stopped afterwards (and waited for), so that the next run
+# starts on its own display and none outlives the run.
 # Exits with COMMAND's status.
 set -uo pipefail
 
@@ -33,6 +34,9 @@ export WINEDEBUG=-all
 export WINEARCH=win64
 wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
 export TAMSEL_WINE=$wine
+# Debian puts the server beside wine64 in /usr/lib/wine/, not on PATH.
+wineserver=$(dirname "$(readlink -f "$wine")")/wineserver
+[[ -x $wineserver ]] || wineserver=$(command -v wineserver || echo wineserver)
 
 # One prefix for every run; the first run makes it (without the optional .NET
 # and browser add-ons, which would ask to be downloaded).
@@ -42,7 +46,7 @@ mkdir -p "$(dirname "$WINEPREFIX")"
   if [[ ! -f $WINEPREFIX/.tamsel-ready ]]; then
     rm -rf "$WINEPREFIX"
     WINEDLLOVERRIDES="mscoree,mshtml=" "$wine" wineboot -i >/dev/null 2>&1
-    wineserver -w
+    "$wineserver" -w
     # Wine's own faces (MS Sans Serif, Tahoma, Marlett for the caption
     # buttons) are found only in the prefix's font folder.
     if [[ -d /usr/share/wine/fonts ]]; then
@@ -58,6 +62,6 @@ if ((host)); then
 else
   "$wine" "$@" || status=$?
 fi
-wineserver -k 2>/dev/null
-wineserver -w 2>/dev/null
+"$wineserver" -k 2>/dev/null
+"$wineserver" -w 2>/dev/null
 exit "$status"

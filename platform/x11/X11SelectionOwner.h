@@ -15,12 +15,12 @@
 // serving; transfers already under way are finished, from the text they began
 // with.
 //
-// Events are handled in Dispatch(): from the toolkit's event loop (the
-// connection's descriptor is watched there while a QCoreApplication runs on
-// this thread), from the reader while it waits, and from Serve() in a process
-// without the toolkit.
+// Events are handled in Dispatch(): from the host loop (HostLoop.h, which
+// watches the connection's descriptor), from the reader while it waits, and
+// from Serve() in a process without a toolkit.
 
-#include "platform/qt/X11Connection.h"
+#include "platform/x11/HostLoop.h"
+#include "platform/x11/X11Connection.h"
 
 #include <chrono>
 #include <cstdint>
@@ -28,9 +28,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-class QSocketNotifier;
-class QTimer;
 
 namespace tamsel {
 
@@ -112,8 +109,9 @@ private:
     std::optional<xcb_timestamp_t> timeSeen_;
     std::optional<bool> saved_;
 
-    std::unique_ptr<QSocketNotifier> notifier_;
-    std::unique_ptr<QTimer> timer_;
+    std::unique_ptr<HostLoop::Watch> readable_;
+    std::unique_ptr<HostLoop::Timer> timer_;
+    std::unique_ptr<HostLoop::Hook> idle_;
 };
 
 } // namespace tamsel

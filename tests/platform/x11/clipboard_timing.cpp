@@ -1,11 +1,13 @@
 // Times a 16 MiB clipboard text read and write through TClipboard next to
 // xclip doing the same, in the same run. Run by hand on a display:
-//   tests/support/with-xvfb.sh build/tests/platform/clipboard_timing [rounds]
+//   tests/support/with-xvfb.sh build/tests/platform/x11/clipboard_timing [rounds]
 
 #include "tests/support/timing.h"
 #include "platform/TClipboard.h"
-#include "platform/qt/X11ClipboardSystem.h"
-#include "platform/qt/X11Connection.h"
+#include "platform/qt/QtHostLoop.h"
+#include "platform/x11/X11ClipboardKeeper.h"
+#include "platform/x11/X11ClipboardSystem.h"
+#include "platform/x11/X11Connection.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -55,7 +57,9 @@ std::string Run(const QString& program, const QStringList& args, bool keep)
 
 int main(int argc, char** argv)
 {
+    tamsel::ServeIfStartedAsClipboardKeeper();
     QGuiApplication app(argc, argv);
+    const tamsel::qt::QtHostLoop loop;
     // The process-wide clipboard on the X11 system, given up while the
     // display is still there (it may hand its text on).
     tamsel::SetClipboard(std::make_unique<tamsel::TClipboard>(std::make_unique<tamsel::X11ClipboardSystem>()));

@@ -1,20 +1,11 @@
 // The X11 clipboard as a ClipboardSystem: the reader and the owner put
 // together, and what one refresh learns.
 
-#include "platform/qt/X11ClipboardSystem.h"
+#include "platform/x11/X11ClipboardSystem.h"
 
 #include "platform/TClipboard.h"
-#include "platform/qt/X11ClipboardKeeper.h"
-#include "platform/qt/X11SelectionOwner.h"
-
-#include <QAbstractEventDispatcher>
-#include <QClipboard>
-#include <QCoreApplication>
-#include <QGuiApplication>
-#include <QImageReader>
-#include <QMimeData>
-#include <QObject>
-#include <QThread>
+#include "platform/x11/X11ClipboardKeeper.h"
+#include "platform/x11/X11SelectionOwner.h"
 
 #include <algorithm>
 #include <exception>
@@ -29,7 +20,7 @@ struct X11ClipboardSystem::Moment {
     std::size_t cursor = 0; // where the enumeration stands
     enum class Text { Unread, None, Whole, Taken } text = Text::Unread;
     std::string whole; // while Whole
-    std::string head;  // once Taken: its first kHead bytes
+    std::string head;  // once Taken: its first kHeadBytes
     bool headIsAll = false;
 };
 
@@ -37,16 +28,7 @@ namespace {
 
 // What the paste takes of the text at most, with room to spare: 64K
 // characters of up to four bytes.
-constexpr std::size_t kHead = std::size_t{1} << 20;
-
-// The largest picture the paste takes in.
-constexpr std::size_t kMaxImage = std::size_t{64} << 20;
-
-bool OnToolkitThread()
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread() && QAbstractEventDispatcher::instance();
-}
+constexpr std::size_t kHeadBytes = std::size_t{1} << 20;
 
 } // namespace
 
@@ -54,16 +36,12 @@ X11ClipboardSystem::X11ClipboardSystem() : X11ClipboardSystem(X11ClipboardLimits
 
 X11ClipboardSystem::X11ClipboardSystem(const X11ClipboardLimits& limits) : limits_(limits), reader_(limits)
 {
-    if (OnToolkitThread()) {
-        // The event loop about to block means the command that read has
-        // ended; not so while a read of ours lets the toolkit run.
-        idleWatch_ = std::make_unique<QObject>();
-        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
-                         idleWatch_.get(), [this] {
-                             if (!reader_.Waiting())
-                                 moment_.reset();
-                         });
-    }
+    // The loop about to wait means the command that read has ended; not so
+    // while a read of ours lets the loop run.
+    idleWatch_ = CurrentHostLoop().WhenIdle([this] {
+        if (!reader_.Waiting())
+            moment_.reset();
+    });
 }
 
 X11ClipboardSystem::~X11ClipboardSystem()
@@ -178,7 +156,7 @@ std::optional<std::string> X11ClipboardSystem::ReadText()
     for (const FormatId text : {FormatId{reader_.Atoms().utf8String}, FormatId{XCB_ATOM_STRING}})
         if (std::find(now.formats.begin(), now.formats.end(), text) != now.formats.end())
             targets.push_back(text);
-    return ConvertFirst(targets, limits_.maxData);
+    return ConvertFirst(targets, limits_.maxDataBytes);
 }
 
 std::optional<std::string> X11ClipboardSystem::GetData(FormatId format)
@@ -186,7 +164,7 @@ std::optional<std::string> X11ClipboardSystem::GetData(FormatId format)
     if (!open_)
         return std::nullopt;
     if (format != kTextFormat)
-        return ConvertFirst({format}, limits_.maxData);
+        return ConvertFirst({format}, limits_.maxDataBytes);
     Moment& now = Now();
     using Text = Moment::Text;
     switch (now.text) {
@@ -194,7 +172,7 @@ std::optional<std::string> X11ClipboardSystem::GetData(FormatId format)
         return std::nullopt;
     case Text::Whole: {
         // Handed over as it came in; the paste keeps its head.
-        now.head.assign(now.whole, 0, std::min(kHead, now.whole.size()));
+        now.head.assign(now.whole, 0, std::min(kHeadBytes, now.whole.size()));
         now.headIsAll = now.head.size() == now.whole.size();
         now.text = Text::Taken;
         return std::exchange(now.whole, std::string());
@@ -213,7 +191,7 @@ std::optional<std::string> X11ClipboardSystem::GetData(FormatId format)
         if (!text) {
             moment_->text = Text::None;
         } else {
-            moment_->head.assign(*text, 0, std::min(kHead, text->size()));
+            moment_->head.assign(*text, 0, std::min(kHeadBytes, text->size()));
             moment_->headIsAll = moment_->head.size() == text->size();
             moment_->text = Text::Taken;
         }
@@ -221,19 +199,19 @@ std::optional<std::string> X11ClipboardSystem::GetData(FormatId format)
     return text;
 }
 
-std::optional<std::string> X11ClipboardSystem::TextHead(std::size_t max)
+std::optional<std::string> X11ClipboardSystem::TextHead(std::size_t maxBytes)
 {
     if (!open_)
         return std::nullopt;
     Moment& now = Now();
     using Text = Moment::Text;
-    if (now.text == Text::Unread || (now.text == Text::Taken && !now.headIsAll && now.head.size() < max)) {
+    if (now.text == Text::Unread || (now.text == Text::Taken && !now.headIsAll && now.head.size() < maxBytes)) {
         const std::uint64_t changes = now.changes;
         std::optional<std::string> text = ReadText();
         if (!moment_ || moment_->changes != changes || reader_.Changes() != changes) {
             if (!text)
                 return std::nullopt;
-            text->resize(std::min(text->size(), max));
+            text->resize(std::min(text->size(), maxBytes));
             return text;
         }
         moment_->text = text ? Text::Whole : Text::None;
@@ -242,19 +220,19 @@ std::optional<std::string> X11ClipboardSystem::TextHead(std::size_t max)
     }
     switch (moment_->text) {
     case Text::Whole:
-        return moment_->whole.substr(0, max);
+        return moment_->whole.substr(0, maxBytes);
     case Text::Taken:
-        return moment_->head.substr(0, max);
+        return moment_->head.substr(0, maxBytes);
     default:
         return std::nullopt;
     }
 }
 
-std::optional<std::string> X11ClipboardSystem::Read(FormatId target, std::size_t limit)
+std::optional<std::string> X11ClipboardSystem::Read(FormatId target, std::size_t maxBytes)
 {
     if (!open_ || !reader_.Usable())
         return std::nullopt;
-    std::optional<X11SelectionReader::Reply> reply = reader_.Convert(target, limit);
+    std::optional<X11SelectionReader::Reply> reply = reader_.Convert(target, maxBytes);
     if (!reply || reply->cut)
         return std::nullopt;
     return std::move(reply->data);
@@ -329,104 +307,6 @@ FormatId X11ClipboardSystem::FormatAt(int index)
         return 0;
     now.cursor = position;
     return formats[position];
-}
-
-namespace {
-
-ClipboardForPaste FromToolkit(bool html, qsizetype maxHtmlChars, qsizetype maxTextChars)
-{
-    ClipboardForPaste paste;
-    const QMimeData* source = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
-    // Only the formats are looked at first: the toolkit's own check would
-    // fetch and decode the whole text.
-    const bool offered = source != nullptr && !source->formats().isEmpty();
-    if (offered && html && source->hasHtml())
-        if (QString markup = source->html(); markup.size() <= maxHtmlChars)
-            paste.html = std::move(markup);
-    if (paste.html)
-        return paste;
-    // The text is the clipboard system's; the toolkit's only where that
-    // cannot be reached at all.
-    try {
-        const std::string text = Clipboard()->GetAsText();
-        const std::size_t max = static_cast<std::size_t>(maxTextChars) * 4;
-        paste.text = QString::fromUtf8(text.data(), static_cast<qsizetype>(std::min(text.size(), max))).left(maxTextChars);
-    } catch (const std::exception&) {
-        if (offered && source->hasText())
-            paste.text = source->text().left(maxTextChars);
-    }
-    if ((!paste.text || paste.text->isEmpty()) && offered && source->hasImage())
-        paste.image = source->imageData().value<QImage>();
-    paste.empty = !offered && (!paste.text || paste.text->isEmpty());
-    return paste;
-}
-
-} // namespace
-
-ClipboardForPaste ReadClipboardForPaste(bool html, qsizetype maxHtmlChars, qsizetype maxTextChars)
-{
-    ClipboardForPaste paste;
-    TClipboard* clipboard = Clipboard();
-    auto* system = dynamic_cast<X11ClipboardSystem*>(&clipboard->System());
-    if (system == nullptr || QGuiApplication::platformName() != QLatin1String("xcb")) {
-        // Another system (the tests' memory clipboard), or the toolkit on no
-        // X11 at all (offscreen): markup and pictures only the toolkit's
-        // clipboard can hold.
-        return FromToolkit(html, maxHtmlChars, maxTextChars);
-    }
-    try {
-        ClipboardOpen open(*clipboard);
-        const std::vector<FormatId> offered = system->Offered();
-        paste.empty = offered.empty();
-        const auto offers = [&](FormatId format) {
-            return format != 0 && std::find(offered.begin(), offered.end(), format) != offered.end();
-        };
-        if (html && offers(system->Atom("text/html"))) {
-            // Markup past the limit is not parsed at all: the text stands
-            // for it. At most four bytes a character.
-            const std::size_t limit = static_cast<std::size_t>(maxHtmlChars) * 4;
-            if (std::optional<std::string> bytes = system->Read(system->Atom("text/html"), limit)) {
-                while (!bytes->empty() && bytes->back() == '\0')
-                    bytes->pop_back();
-                QString markup;
-                const auto size = static_cast<qsizetype>(bytes->size());
-                const bool utf16 = size >= 2 && ((static_cast<unsigned char>((*bytes)[0]) == 0xff &&
-                                                  static_cast<unsigned char>((*bytes)[1]) == 0xfe) ||
-                                                 (static_cast<unsigned char>((*bytes)[0]) == 0xfe &&
-                                                  static_cast<unsigned char>((*bytes)[1]) == 0xff));
-                if (utf16)
-                    markup = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes->data()), size / 2);
-                else
-                    markup = QString::fromUtf8(bytes->data(), size);
-                if (markup.size() <= maxHtmlChars)
-                    paste.html = std::move(markup);
-            }
-        }
-        if (paste.html)
-            return paste;
-        if (offers(system->Atom("UTF8_STRING")) || offers(XCB_ATOM_STRING)) {
-            // A character takes at most four bytes of UTF-8; the text ends
-            // at its first zero byte.
-            const std::size_t max = static_cast<std::size_t>(maxTextChars) * 4;
-            std::string bytes = system->TextHead(max).value_or(std::string());
-            bytes.resize(std::min(bytes.size(), bytes.find('\0')));
-            paste.text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).left(maxTextChars);
-            return paste;
-        }
-        for (const QByteArray& type : QImageReader::supportedMimeTypes()) {
-            const FormatId atom = system->Atom(type.toStdString());
-            if (!offers(atom))
-                continue;
-            if (std::optional<std::string> bytes = system->Read(atom, kMaxImage)) {
-                paste.image = QImage::fromData(QByteArrayView(bytes->data(), static_cast<qsizetype>(bytes->size())));
-                if (!paste.image.isNull())
-                    break;
-            }
-        }
-    } catch (const std::exception&) {
-        return {};
-    }
-    return paste;
 }
 
 } // namespace tamsel

@@ -2,12 +2,12 @@
 //
 // It is this executable started again with TAMSEL_CLIPBOARD_KEEPER=3,4 in its
 // environment, the text readable on descriptor 3 and descriptor 4 to say
-// "owned" on; that is checked before main runs, so the program proper never
-// starts in it.
+// "owned" on; main() checks that first (ServeIfStartedAsClipboardKeeper), so
+// the program proper never starts in it.
 
-#include "platform/qt/X11ClipboardKeeper.h"
+#include "platform/x11/X11ClipboardKeeper.h"
 
-#include "platform/qt/X11SelectionOwner.h"
+#include "platform/x11/X11SelectionOwner.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -60,14 +60,8 @@ constexpr int kStartMs = 5000;
     _exit(0);
 }
 
-// Started as the keeper, the process does only that.
-[[maybe_unused]] const bool kStartedAsKeeper = [] {
-    const char* value = std::getenv(kVariable);
-    if (value == nullptr || std::strcmp(value, kValue) != 0)
-        return false;
-    unsetenv(kVariable);
-    RunKeeper(kTextFd, kReadyFd);
-}();
+// Whether main() checks for the keeper, so that it can be started afresh.
+bool entryChecks = false;
 
 bool WriteAll(int fd, const std::string& text)
 {
@@ -82,6 +76,16 @@ bool WriteAll(int fd, const std::string& text)
 }
 
 } // namespace
+
+void ServeIfStartedAsClipboardKeeper()
+{
+    entryChecks = true;
+    const char* value = std::getenv(kVariable);
+    if (value == nullptr || std::strcmp(value, kValue) != 0)
+        return;
+    unsetenv(kVariable);
+    RunKeeper(kTextFd, kReadyFd);
+}
 
 bool StartClipboardKeeper(const std::string& text, const X11ClipboardLimits&)
 {
@@ -128,7 +132,8 @@ bool StartClipboardKeeper(const std::string& text, const X11ClipboardLimits&)
         close_range(kReadyFd + 1, ~0U, 0);
         if (chdir("/") != 0)
             _exit(1);
-        execve("/proc/self/exe", argv, envp.data());
+        if (entryChecks)
+            execve("/proc/self/exe", argv, envp.data());
         RunKeeper(kTextFd, kReadyFd); // not started afresh: serves from this copy
     }
     close(ready[1]);

@@ -1,18 +1,10 @@
 // Reading the CLIPBOARD selection over a connection of its own.
 
-#include "platform/qt/X11SelectionReader.h"
+#include "platform/x11/X11SelectionReader.h"
 
-#include "platform/qt/X11SelectionOwner.h"
-
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QSocketNotifier>
-#include <QThread>
-#include <QTimer>
+#include "platform/x11/X11SelectionOwner.h"
 
 #include <xcb/xfixes.h>
-
-#include <poll.h>
 
 #include <algorithm>
 #include <climits>
@@ -117,22 +109,11 @@ void X11SelectionReader::Wait(Clock::duration timeout)
                                   std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now()).count() + 1,
                                   0, INT_MAX)));
     }
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread()) {
-        // Let the toolkit go on serving (its own clipboard among others, and
-        // through its watch of our owner's connection, ours) until our
-        // connection has something or the time is up. Input waits: the
-        // toolkit holds it back without waking up for it.
-        QSocketNotifier readable(static_cast<qintptr>(fd), QSocketNotifier::Read);
-        QTimer timeUp;
-        timeUp.setSingleShot(true);
-        timeUp.start(ms);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
-                                        QEventLoop::WaitForMoreEvents);
-    } else {
-        pollfd p[2] = {{fd, POLLIN, 0}, {owner_ ? owner_->Fd() : -1, POLLIN, 0}};
-        ::poll(p, owner_ ? 2 : 1, ms);
-    }
+    // Let the host loop go on serving (a toolkit's own clipboard among
+    // others, and through its watch of our owner's connection, ours) until
+    // our connection has something or the time is up. Input waits: the loop
+    // holds it back without waking up for it.
+    loop_.PumpWithoutInput(fd, std::chrono::milliseconds(ms));
     if (owner_)
         owner_->Dispatch();
 }

@@ -1,8 +1,7 @@
-// One xcb connection with the clipboard's atoms; the platform choice at start.
+// One xcb connection with the clipboard's atoms.
 
-#include "platform/qt/X11Connection.h"
+#include "platform/x11/X11Connection.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -90,31 +89,6 @@ xcb_window_t X11Connection::MakeWindow(std::uint32_t eventMask)
 void X11Connection::Sync()
 {
     std::free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
-}
-
-void ChooseX11Platform()
-{
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((platform == nullptr || *platform == '\0') && wayland != nullptr && *wayland != '\0') {
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        platform = "xcb";
-    }
-    // Another platform asked for by name (offscreen, say) is left to itself.
-    if (platform != nullptr && *platform != '\0' && std::strncmp(platform, "xcb", 3) != 0)
-        return;
-    xcb_connection_t* probe = xcb_connect(nullptr, nullptr);
-    const bool reached = xcb_connection_has_error(probe) == 0;
-    xcb_disconnect(probe);
-    if (reached)
-        return;
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0')
-        std::fprintf(stderr, "Tamsel needs an X display (X11, or XWayland under Wayland), and DISPLAY is not set.\n");
-    else
-        std::fprintf(stderr, "Tamsel needs an X display (X11, or XWayland under Wayland), and %s cannot be reached.\n",
-                     display);
-    std::exit(1);
 }
 
 } // namespace tamsel

@@ -3,8 +3,8 @@
 // owner offering n formats, next to a single TARGETS request of a fresh
 // clipboard and to xclip fetching TARGETS, in the same run. Run by hand on a
 // display:
-//   tests/support/with-xvfb.sh build/tests/platform/clipboard_formats_timing OWNER ROUNDS N...
-// OWNER is the scripted owner (build/tests/platform/scripted_owner).
+//   tests/support/with-xvfb.sh build/tests/platform/x11/clipboard_formats_timing OWNER ROUNDS N...
+// OWNER is the scripted owner (build/tests/platform/x11/scripted_owner).
 //
 //   clipboard_formats_timing --read
 // reads the clipboard's text once and prints its size and the peak memory of
@@ -12,7 +12,9 @@
 
 #include "tests/support/timing.h"
 #include "platform/TClipboard.h"
-#include "platform/qt/X11ClipboardSystem.h"
+#include "platform/qt/QtHostLoop.h"
+#include "platform/x11/X11ClipboardKeeper.h"
+#include "platform/x11/X11ClipboardSystem.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -54,7 +56,9 @@ std::unique_ptr<tamsel::TClipboard> FreshClipboard()
 
 int main(int argc, char** argv)
 {
+    tamsel::ServeIfStartedAsClipboardKeeper();
     QGuiApplication app(argc, argv);
+    const tamsel::qt::QtHostLoop loop;
     // The process-wide clipboard on the X11 system, given up while the
     // display is still there (it may hand its text on).
     tamsel::SetClipboard(std::make_unique<tamsel::TClipboard>(std::make_unique<tamsel::X11ClipboardSystem>()));

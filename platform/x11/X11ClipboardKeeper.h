@@ -11,7 +11,7 @@
 // program did (X11SelectionOwner) until another program takes the clipboard
 // or the X server goes away, finishes the transfers under way, and ends.
 
-#include "platform/qt/X11Connection.h"
+#include "platform/x11/X11Connection.h"
 
 #include <string>
 
@@ -19,5 +19,11 @@ namespace tamsel {
 
 // True once the process owns the clipboard with `text`.
 bool StartClipboardKeeper(const std::string& text, const X11ClipboardLimits& limits);
+
+// Called first thing in main(): in a process started as the keeper, serves
+// the text and ends the process; otherwise returns at once, and the keeper
+// will run this executable afresh. (Where main() does not call it, the
+// keeper serves from a copy of the program made by fork.)
+void ServeIfStartedAsClipboardKeeper();
 
 } // namespace tamsel

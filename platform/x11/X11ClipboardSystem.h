@@ -1,24 +1,25 @@
 #pragma once
 // The X11 CLIPBOARD selection as a ClipboardSystem: reads through this
 // program's reader (X11SelectionReader), writes through its owner
-// (X11SelectionOwner); the toolkit's clipboard is not used (but by the
-// rich-text paste when the toolkit runs on no X11 at all, offscreen).
+// (X11SelectionOwner); a toolkit's clipboard is not used (the rich-text
+// paste reads through TextHead, Read and Offered below).
 //
 // Reading: the format identifiers are the atoms of the owner's TARGETS
 // answer in its order; the text is the owner's UTF8_STRING (else its STRING)
-// exactly as delivered. A read takes in at most `maxData` (256 MiB): a bigger
+// exactly as delivered. A read takes in at most `maxDataBytes` (256 MiB): a bigger
 // text, or a transfer that never ends, throws ClipboardTooLarge; at most
 // `maxFormats` (262,144) identifiers are taken from a TARGETS answer, and an
 // answer that is no list of atoms counts as no formats.
 //
 // Nothing read is kept from one refresh to the next: what is learnt (the
 // TARGETS answer, the text) is kept only until the program next waits for
-// input in the toolkit's event loop, or the server reports a change of owner,
+// input in the host loop (HostLoop.h), or the server reports a change of owner,
 // or this program writes; so the steps of one refresh (the listing, the
 // format count and identifiers, the rich-text paste) ask the owner for
 // TARGETS once and move the text once, and the next refresh asks afresh.
 // GetData hands the text over itself, not a copy; a short head of it is kept
-// for the paste. Without a toolkit event loop nothing is kept past a Close.
+// for the paste. In a loop that never goes idle (poll()'s) nothing is kept
+// past a Close.
 //
 // Writing: Empty and SetData take the selection for this program's owner,
 // which serves the bytes unchanged. When the system is destroyed (at the end
@@ -27,11 +28,8 @@
 // of its own that serves it until another program takes the clipboard.
 
 #include "platform/ClipboardSystem.h"
-#include "platform/qt/X11Connection.h"
-#include "platform/qt/X11SelectionReader.h"
-
-#include <QImage>
-#include <QString>
+#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11SelectionReader.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,8 +37,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-class QObject;
 
 namespace tamsel {
 
@@ -64,13 +60,13 @@ public:
     FormatId EnumFormats(FormatId previous) override;
     FormatId FormatAt(int index) override;
 
-    // For the rich-text paste, while open. The first `max` bytes of the
+    // For the rich-text paste, while open. The first `maxBytes` bytes of the
     // text (UTF8_STRING, else STRING) as the owner gives it, zero bytes and
     // all; nothing when there is none.
-    std::optional<std::string> TextHead(std::size_t max);
+    std::optional<std::string> TextHead(std::size_t maxBytes);
     // The owner's data as `target`; nothing when it refuses or offers more
-    // than `limit` bytes.
-    std::optional<std::string> Read(FormatId target, std::size_t limit);
+    // than `maxBytes`.
+    std::optional<std::string> Read(FormatId target, std::size_t maxBytes);
     // The formats offered, as listed.
     const std::vector<FormatId>& Offered();
     FormatId Atom(std::string_view name);
@@ -93,21 +89,10 @@ private:
     X11SelectionReader reader_;
     std::unique_ptr<X11SelectionOwner> owner_;
     std::unique_ptr<Moment> moment_;
-    std::unique_ptr<QObject> idleWatch_; // set when the toolkit's loop tells us it goes idle
+    std::unique_ptr<HostLoop::Hook> idleWatch_; // set when the host loop tells us it goes idle
     bool open_ = false;
     bool emptied_ = false;
     bool published_ = false;
 };
-
-// What the rich-text paste takes from the clipboard, read through the
-// program's own clipboard reading with its timeouts and limits. A failure
-// gives nothing: the paste reports none.
-struct ClipboardForPaste {
-    bool empty = true;            // no formats at all
-    std::optional<QString> html;  // asked for, offered, and at most the limit
-    std::optional<QString> text;  // when offered and there is no html: at most `maxTextChars`
-    QImage image;                 // when there is neither
-};
-ClipboardForPaste ReadClipboardForPaste(bool html, qsizetype maxHtmlChars, qsizetype maxTextChars);
 
 } // namespace tamsel

@@ -1,12 +1,6 @@
 // This program as the owner of the CLIPBOARD selection.
 
-#include "platform/qt/X11SelectionOwner.h"
-
-#include <QAbstractEventDispatcher>
-#include <QCoreApplication>
-#include <QSocketNotifier>
-#include <QThread>
-#include <QTimer>
+#include "platform/x11/X11SelectionOwner.h"
 
 #include <poll.h>
 
@@ -46,25 +40,19 @@ X11SelectionOwner::X11SelectionOwner(std::unique_ptr<X11Connection> connection, 
     textTargets_ = {a.utf8String, XCB_ATOM_STRING, a.text, a.textPlain, a.textPlainUtf8};
     xcb_flush(connection_->Get());
 
-    // While the toolkit's loop runs here, it watches the connection. Before
-    // it blocks, what xcb has already read (during a round trip) is handled
-    // too: the descriptor no longer shows it.
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread()) {
-        notifier_ = std::make_unique<QSocketNotifier>(static_cast<qintptr>(Fd()), QSocketNotifier::Read);
-        QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { Dispatch(); });
-        timer_ = std::make_unique<QTimer>();
-        timer_->setSingleShot(true);
-        QObject::connect(timer_.get(), &QTimer::timeout, timer_.get(), [this] { Dispatch(); });
-        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
-            QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, notifier_.get(),
-                             [this] { Dispatch(); });
-    }
+    // The host loop watches the connection. Before it blocks, what xcb has
+    // already read (during a round trip) is handled too: the descriptor no
+    // longer shows it.
+    HostLoop& loop = CurrentHostLoop();
+    readable_ = loop.WatchReadable(Fd(), [this] { Dispatch(); });
+    timer_ = loop.MakeTimer([this] { Dispatch(); });
+    idle_ = loop.WhenIdle([this] { Dispatch(); });
 }
 
 X11SelectionOwner::~X11SelectionOwner()
 {
-    notifier_.reset();
+    idle_.reset();
+    readable_.reset();
     timer_.reset();
 }
 
@@ -76,7 +64,7 @@ std::size_t X11SelectionOwner::PieceBytes() const
     // than the round trips saved); xclip serves in pieces of 1 MiB too.
     constexpr std::size_t kBest = std::size_t{1} << 20;
     const std::size_t server = std::min(connection_->MaxPropertyBytes(), kBest);
-    return limits_.maxPiece > 0 ? std::min(limits_.maxPiece, server) : server;
+    return limits_.maxPieceBytes > 0 ? std::min(limits_.maxPieceBytes, server) : server;
 }
 
 xcb_timestamp_t X11SelectionOwner::ServerTime()
@@ -147,8 +135,8 @@ void X11SelectionOwner::Dispatch()
         owning_ = false;
         text_.reset();
         transfers_.clear();
-        if (notifier_)
-            notifier_->setEnabled(false);
+        if (readable_)
+            readable_->Stop();
     }
     Rearm();
     dispatching_ = false;
@@ -354,9 +342,9 @@ void X11SelectionOwner::Rearm()
     if (!timer_)
         return;
     if (const std::optional<Clock::time_point> next = NextDeadline())
-        timer_->start(MillisUntil(*next) + 1);
+        timer_->Start(std::chrono::milliseconds(MillisUntil(*next) + 1));
     else
-        timer_->stop();
+        timer_->Stop();
 }
 
 bool X11SelectionOwner::HandToManager()

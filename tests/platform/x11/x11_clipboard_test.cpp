@@ -3,7 +3,10 @@
 
 #include "platform/Exception.h"
 #include "platform/TClipboard.h"
-#include "platform/qt/X11ClipboardSystem.h"
+#include "platform/qt/ClipboardForPaste.h"
+#include "platform/qt/QtHostLoop.h"
+#include "platform/x11/X11ClipboardKeeper.h"
+#include "platform/x11/X11ClipboardSystem.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -393,10 +396,10 @@ TEST_F(X11ClipboardTest, TargetsAnswersOfEveryShape)
 TEST_F(X11ClipboardTest, HostileTransfersEndWithAMessageAndTheNextReadWorks)
 {
     X11ClipboardLimits limits;
-    limits.maxData = 1u << 20;
+    limits.maxDataBytes = 1u << 20;
     limits.maxFormats = 1000;
     limits.maxTransfer = std::chrono::milliseconds(500);
-    const std::string full = Pattern(limits.maxData);
+    const std::string full = Pattern(limits.maxDataBytes);
     const TextFile fullFile(full);
     const TextFile overFile(full + "x");
     const TextFile smallFile(Pattern(100));
@@ -645,10 +648,30 @@ TEST_F(X11OwnerTest, SixtyFourMebibytesGoByIncrToAPeerAndToThisProcess)
     EXPECT_EQ(System().Transfers(), 0u);
 }
 
+TEST_F(X11OwnerTest, WithoutTheToolkitsLoopThePollLoopServesThisProcessItsOwnTextPieceByPiece)
+{
+    // As in a process without a toolkit: the reader waits in poll(), which
+    // must let the owner put each next piece.
+    HostLoop* const toolkit = SetHostLoop(nullptr);
+    X11ClipboardLimits limits;
+    limits.maxPieceBytes = 64 * 1024;
+    {
+        TClipboard plain(std::make_unique<X11ClipboardSystem>(limits));
+        const std::string text = Pattern((1u << 20) + 17);
+        plain.SetAsText(text);
+        EXPECT_TRUE(plain.GetAsText() == text);
+        EXPECT_EQ(static_cast<X11ClipboardSystem&>(plain.System()).Transfers(), 0u);
+        SetHostLoop(toolkit);
+        clipboard->SetAsText("A"); // taken back, so that none keeps the text
+        EXPECT_EQ(Read("xclip", {"-o", "-selection", "clipboard"}), "A");
+    }
+    SetHostLoop(toolkit);
+}
+
 TEST_F(X11OwnerTest, TwentyReadersAtOnceEachGetTheWholeText)
 {
     X11ClipboardLimits limits;
-    limits.maxPiece = 64 * 1024; // many pieces each, interleaved
+    limits.maxPieceBytes = 64 * 1024; // many pieces each, interleaved
     clipboard = std::make_unique<TClipboard>(std::make_unique<X11ClipboardSystem>(limits));
     const std::string text = Pattern((1u << 20) + 17);
     clipboard->SetAsText(text);
@@ -669,7 +692,7 @@ TEST_F(X11OwnerTest, TwentyReadersAtOnceEachGetTheWholeText)
 TEST_F(X11OwnerTest, AReaderThatStallsOrIsKilledIsDroppedAndHoldsUpNoOne)
 {
     X11ClipboardLimits limits;
-    limits.maxPiece = 64 * 1024;
+    limits.maxPieceBytes = 64 * 1024;
     limits.readerPatience = std::chrono::milliseconds(800);
     clipboard = std::make_unique<TClipboard>(std::make_unique<X11ClipboardSystem>(limits));
     const std::string text = Pattern(1u << 20);
@@ -825,7 +848,10 @@ TEST(X11ClipboardWithoutDisplay, CannotBeOpened)
 
 int main(int argc, char** argv)
 {
+    // The text kept after the end is served by this executable started afresh.
+    tamsel::ServeIfStartedAsClipboardKeeper();
     QGuiApplication app(argc, argv);
+    const tamsel::qt::QtHostLoop loop; // the clipboard runs in the toolkit's loop, as in the program
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -4,9 +4,6 @@
 // request the server takes, and a few round-trip helpers. The reader, the
 // owner and the process that keeps the text after the program ends each make
 // one of their own, so that none sees the others' events.
-//
-// Also the choice of the toolkit's platform at start (X11 on purpose, also
-// under Wayland) and the one-line report when there is no X display.
 
 #include <xcb/xcb.h>
 
@@ -33,7 +30,7 @@ struct X11ClipboardLimits {
     // How long one transfer may take, however steadily the owner answers.
     std::chrono::milliseconds maxTransfer{30000};
     // The most bytes one read takes in.
-    std::size_t maxData = std::size_t{256} << 20;
+    std::size_t maxDataBytes = std::size_t{256} << 20;
     // The most format identifiers listed.
     std::size_t maxFormats = std::size_t{1} << 18;
     // How long a reader of what this program serves may leave a piece of an
@@ -41,7 +38,7 @@ struct X11ClipboardLimits {
     std::chrono::milliseconds readerPatience{5000};
     // The largest single answer (and INCR piece) of what this program
     // serves; 0: the owner's own choice.
-    std::size_t maxPiece = 0;
+    std::size_t maxPieceBytes = 0;
     // How long a clipboard manager may take to save the text at exit.
     std::chrono::milliseconds managerPatience{5000};
 };
@@ -98,12 +95,5 @@ private:
     X11Atoms atoms_;
     std::size_t maxPropertyBytes_ = 0;
 };
-
-// Before the toolkit starts: on a Wayland session with no platform asked for,
-// asks for the toolkit's X11 platform (XWayland), since the clipboard this
-// program shows is X11's; and when the X11 platform is to be used but no X
-// display can be reached, prints one line saying so and ends the program with
-// status 1.
-void ChooseX11Platform();
 
 } // namespace tamsel

@@ -12,12 +12,13 @@
 //   owner offered more ("cut").
 //
 // While it waits, this program's own owner goes on serving (a read of a
-// clipboard this program holds is answered by it), and so does the toolkit
-// (its clipboard, which the stock editors' copy uses), for the non-input
-// events it has. Changes of the selection's owner are counted (XFixes).
+// clipboard this program holds is answered by it), and so does the host loop
+// (HostLoop.h: a toolkit's clipboard, which its stock editors' copy uses),
+// for the non-input events it has. Changes of the selection's owner are counted (XFixes).
 
 #include "platform/ClipboardSystem.h"
-#include "platform/qt/X11Connection.h"
+#include "platform/x11/HostLoop.h"
+#include "platform/x11/X11Connection.h"
 
 #include <chrono>
 #include <cstddef>
@@ -34,7 +35,8 @@ class X11SelectionReader {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit X11SelectionReader(const X11ClipboardLimits& limits) : limits_(limits) {}
+    // Waits in the host loop current when it is made.
+    explicit X11SelectionReader(const X11ClipboardLimits& limits) : limits_(limits), loop_(CurrentHostLoop()) {}
 
     // Connects when there is no connection or it broke; false without a
     // display.
@@ -65,7 +67,7 @@ public:
 
     // The owner that keeps serving while this waits, or none.
     void ServeWhileWaiting(X11SelectionOwner* owner) { owner_ = owner; }
-    // True while it waits (and lets the toolkit run).
+    // True while it waits (and lets the host loop run).
     bool Waiting() const { return waiting_ > 0; }
 
 private:
@@ -82,6 +84,7 @@ private:
     std::optional<Value> TakeProperty(xcb_window_t window, xcb_atom_t property, std::size_t limit, std::string& out);
 
     const X11ClipboardLimits limits_;
+    HostLoop& loop_;
     std::unique_ptr<X11Connection> connection_;
     xcb_connection_t* conn_ = nullptr;
     X11SelectionOwner* owner_ = nullptr;
