@@ -77,6 +77,14 @@ int ClickCounter::Press(long long timeMs, Point at)
     return count_;
 }
 
+int ClickCounter::DoublePress(long long timeMs, Point at)
+{
+    count_ = 2;
+    last_ = timeMs;
+    at_ = at;
+    return count_;
+}
+
 // --- The text ---------------------------------------------------------------------
 
 TextViewCore::TextViewCore(TextViewHost& host, Encoding encoding) : host_(host), encoding_(encoding)
@@ -197,6 +205,8 @@ void TextViewCore::Measure(const ByteAdvances& advances, int lineHeight, int asc
 
 void TextViewCore::SetArea(int width, int height)
 {
+    if (width == areaWidth_ && height == areaHeight_)
+        return;
     areaWidth_ = width;
     areaHeight_ = height;
     if (WrapWidth() != wrappedWidth_) {

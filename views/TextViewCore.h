@@ -83,11 +83,14 @@ struct Box {
 
 // Counts presses that follow each other within the system's double-click
 // time and distance: 1, 2 (a double click), 3 (a triple click), then 1
-// again.
+// again. Toolkits tell double clicks themselves; they know a triple click
+// only from a press soon after one.
 class ClickCounter {
 public:
     void SetLimits(long long intervalMs, int distance);
     int Press(long long timeMs, Point at);
+    // A press the toolkit told as the second of a double click.
+    int DoublePress(long long timeMs, Point at);
     void Reset() { count_ = 0; }
 
 private:

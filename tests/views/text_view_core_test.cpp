@@ -303,6 +303,9 @@ TEST_F(TextViewCoreTest, ClicksPlaceTheCaretSelectAValueOrTheLine)
     EXPECT_EQ(clicks.Press(1500, at), 1);
     EXPECT_EQ(clicks.Press(2500, at), 1);
     EXPECT_EQ(clicks.Press(2600, {at.x + 20, at.y}), 1);
+    // A double click the toolkit told, then a press soon after: a triple.
+    EXPECT_EQ(clicks.DoublePress(4000, at), 2);
+    EXPECT_EQ(clicks.Press(4100, at), 3);
     view.Press(at, false, 1);
     EXPECT_EQ(view.SelectedText(), "");
     // Shift extends from the caret, a drag selects from the press.
