@@ -198,9 +198,11 @@ void TextViewWindow::Paint(HDC dc, const RECT& dirty)
 void TextViewWindow::ShowMenu(POINT screen)
 {
     HMENU menu = CreatePopupMenu();
-    AppendMenuA(menu, MF_STRING | (core_.HasSelection() ? 0 : MF_GRAYED), kCopyItem, "&Copy\tCtrl+C");
+    const UINT copyState = core_.HasSelection() ? MF_ENABLED : MF_GRAYED;
+    const UINT selectAllState = core_.Size() > 0 ? MF_ENABLED : MF_GRAYED;
+    AppendMenuA(menu, MF_STRING | copyState, kCopyItem, "&Copy\tCtrl+C");
     AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuA(menu, MF_STRING | (core_.Size() > 0 ? 0 : MF_GRAYED), kSelectAllItem, "Select &All\tCtrl+A");
+    AppendMenuA(menu, MF_STRING | selectAllState, kSelectAllItem, "Select &All\tCtrl+A");
     const UINT chosen = static_cast<UINT>(
         TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, screen.x, screen.y, 0, hwnd_, nullptr));
     DestroyMenu(menu);

@@ -118,6 +118,7 @@ expect_eq "Shift+Right three times copies three characters" "98 " "$text"
 keys Right shift+End ctrl+c
 read_clipboard
 expect_eq "Shift+End copies the rest of the row" "101 102 111 114 101 " "$text"
+keys ctrl+a ctrl+c # the whole listing again, which the checks below compare with
 
 # Set! of 72*200*33: exactly those bytes as CF_TEXT, read back by the view.
 keys shift+Tab
