@@ -11,7 +11,6 @@
 // from the click to the painted views. Medians of the runs are printed, with
 // the time per MiB, which stays flat when the refresh grows linearly.
 
-#include "bytecodes/bytecodes.h"
 #include "forms/AboutTamsel.h"
 #include "forms/tamsel.h"
 #include "platform/TApplication.h"
@@ -139,12 +138,11 @@ int main(int argc, char** argv)
         const std::size_t size = static_cast<std::size_t>(sizes.back()) << 20;
         PutFresh(other, size);
         std::string text;
-        std::string listing;
         const double read = Millis([&] { text = Clipboard()->GetAsText(); });
-        const double list = Millis([&] { listing = BinToCodes(text); });
+        std::string kept = text; // the view keeps the bytes it is given
         const double view = Millis([&] {
             MainForm->BinMemo->Lines().Clear();
-            MainForm->BinMemo->Lines().Add(std::move(listing));
+            MainForm->BinMemo->Lines().AddListing(std::move(kept));
             RedrawWindow(FormWindow(*MainForm), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         });
         const double rich = Millis([&] {
@@ -152,8 +150,8 @@ int main(int argc, char** argv)
             MainForm->RichEdit->PasteFromClipboard();
             RedrawWindow(FormWindow(*MainForm), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         });
-        std::printf("of a %d MiB refresh: read %.0f ms, listing %.0f ms, byte view %.0f ms, rich-text paste %.0f ms\n",
-                    sizes.back(), read, list, view, rich);
+        std::printf("of a %d MiB refresh: read %.0f ms, byte view %.0f ms, rich-text paste %.0f ms\n", sizes.back(),
+                    read, view, rich);
     }
 
     // The system's own editor with a listing, limits lifted: what the byte

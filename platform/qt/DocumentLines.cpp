@@ -23,12 +23,13 @@ public:
         QTextDocument* doc = document_();
         QTextCursor cursor(doc);
         cursor.movePosition(QTextCursor::End);
+        // The rule of views/TextLines.h in the document's terms: a line break
+        // is a block boundary, so a text that does not end in one has a last
+        // block that is not empty, and gets one first.
         QString text = ToQString(line);
         text += QLatin1Char('\n');
-        if (!doc->lastBlock().text().isEmpty()) {
-            // The text does not end with a line break yet.
+        if (!doc->lastBlock().text().isEmpty())
             text.prepend(QLatin1Char('\n'));
-        }
         cursor.insertText(text);
     }
 

@@ -1,16 +1,22 @@
 // The memo peer on Qt: a QPlainTextEdit while it is editable, whose lines
-// are the document's blocks. A read-only memo is a LargeTextView instead,
+// are the document's blocks. A read-only memo is a TextViewWidget instead,
 // which shows texts of any size at once: the toolkit's editor lays out a
 // whole paragraph, and the byte listing of a big clipboard is one paragraph
-// of tens of megabytes.
+// of tens of megabytes. Either way the lines follow views/TextLines.h, and a
+// copy goes through the program's clipboard.
 
 #include "platform/qt/QtPeers.h"
 
 #include "platform/TMemo.h"
 #include "platform/qt/DocumentLines.h"
-#include "platform/qt/LargeTextView.h"
+#include "platform/TClipboard.h"
+#include "platform/qt/TextViewWidget.h"
+#include "views/TextLines.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 
@@ -18,35 +24,21 @@ namespace tamsel::qt {
 
 namespace {
 
-// The lines of a read-only memo: its text, each line followed by a line break.
+// The lines of a read-only memo: the core's.
 class ViewLines : public TLines {
 public:
-    explicit ViewLines(LargeTextView* view) : view_(view) {}
+    explicit ViewLines(TextViewWidget* view) : core_(view->core()) {}
 
     using TLines::Add;
-    void Clear() override { view_->clear(); }
-    void Add(std::string_view line) override { view_->appendLine(std::string(line)); }
-    void Add(std::string&& line) override { view_->appendLine(std::move(line)); }
-    void AddListing(std::string bytes) override { view_->appendListing(std::move(bytes)); }
-
-    int Count() const override
-    {
-        int count = 0;
-        for (std::size_t at = 0; at < view_->size(); ++count)
-            at = view_->nextLineStart(at);
-        return count;
-    }
-
-    std::string operator[](int index) const override
-    {
-        std::size_t begin = 0;
-        for (int i = 0; i < index && begin < view_->size(); ++i)
-            begin = view_->nextLineStart(begin);
-        return view_->textOf(begin, view_->lineEnd(begin));
-    }
+    void Clear() override { core_.Clear(); }
+    void Add(std::string_view line) override { core_.AppendLine(std::string(line)); }
+    void Add(std::string&& line) override { core_.AppendLine(std::move(line)); }
+    void AddListing(std::string bytes) override { core_.AppendListing(std::move(bytes)); }
+    int Count() const override { return core_.LineCount(); }
+    std::string operator[](int index) const override { return core_.Line(index); }
 
 private:
-    LargeTextView* view_;
+    views::TextViewCore& core_;
 };
 
 class Memo : public QPlainTextEdit {
@@ -62,7 +54,52 @@ protected:
             event->ignore();
             return;
         }
+        if (event->matches(QKeySequence::Copy)) {
+            copySelection();
+            return;
+        }
+        if (event->matches(QKeySequence::Cut)) {
+            cutSelection();
+            return;
+        }
         QPlainTextEdit::keyPressEvent(event);
+    }
+
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        // The toolkit's menu, with its Copy and Cut made ours.
+        std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
+        for (QAction* action : menu->actions()) {
+            if (action->objectName() == QLatin1String("edit-copy")) {
+                action->disconnect();
+                connect(action, &QAction::triggered, this, [this] { copySelection(); });
+            } else if (action->objectName() == QLatin1String("edit-cut")) {
+                action->disconnect();
+                connect(action, &QAction::triggered, this, [this] { cutSelection(); });
+            }
+        }
+        menu->exec(event->globalPos());
+    }
+
+private:
+    void copySelection()
+    {
+        const QTextCursor cursor = textCursor();
+        if (!cursor.hasSelection())
+            return;
+        // The document separates its blocks with U+2029; a memo's lines end
+        // in the line break of views/TextLines.h.
+        QString text = cursor.selectedText();
+        text.replace(QChar(QChar::ParagraphSeparator), QString::fromLatin1(views::kLineBreak.data(), 2));
+        CopyToClipboard(FromQString(text));
+    }
+
+    void cutSelection()
+    {
+        if (isReadOnly())
+            return;
+        copySelection();
+        textCursor().removeSelectedText();
     }
 };
 
@@ -87,8 +124,8 @@ public:
 
     std::string Text() const override
     {
-        if (const LargeTextView* view = View())
-            return view->text();
+        if (const TextViewWidget* view = View())
+            return view->core().Text();
         // Each line ends in the classic control's line break, as in the view.
         return FromQString(Editor()->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n")));
     }
@@ -105,8 +142,8 @@ public:
         QWidget* parent = Widget()->parentWidget();
         QAbstractScrollArea* next = nullptr;
         if (readOnly) {
-            auto* view = new LargeTextView(parent);
-            view->setText(text);
+            auto* view = new TextViewWidget(parent);
+            view->core().SetText(text);
             next = view;
         } else {
             Memo* memo = NewEditor(parent);
@@ -148,7 +185,7 @@ private:
     QAbstractScrollArea* Area() const { return static_cast<QAbstractScrollArea*>(Widget()); }
     // The editor, or null while it is read-only.
     Memo* Editor() const { return dynamic_cast<Memo*>(Widget()); }
-    LargeTextView* View() const { return dynamic_cast<LargeTextView*>(Widget()); }
+    TextViewWidget* View() const { return dynamic_cast<TextViewWidget*>(Widget()); }
 
     QtFormPeer& form_;
     std::unique_ptr<TLines> lines_;

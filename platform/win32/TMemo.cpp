@@ -1,14 +1,19 @@
 // TMemo on Win32. While editable (the About dialog's Memo1) it is a
 // multi-line EDIT, without the default text limit, where Enter starts a line
-// (unless the memo leaves Enter to the form). Read-only, it is a
-// LargeTextView, which lays out only the rows in view, so that the listing
-// of a 16 MiB clipboard shows at once. Changing kinds keeps text, bounds,
-// font, tab stop and the place in the stacking order.
+// (unless the memo leaves Enter to the form), and whose Copy and Cut go
+// through the program's clipboard. Read-only, it is a TextViewWindow, which
+// lays out only the rows in view, so that the listing of a 16 MiB clipboard
+// shows at once. Either way the lines follow views/TextLines.h. Changing
+// kinds keeps text, bounds, font, tab stop and the place in the stacking
+// order.
 
 #include "platform/win32/Win32Peers.h"
 
 #include "platform/TMemo.h"
-#include "platform/win32/LargeTextView.h"
+#include "bytecodes/bytecodes.h"
+#include "platform/TClipboard.h"
+#include "platform/win32/TextViewWindow.h"
+#include "views/TextLines.h"
 
 #include <commctrl.h>
 
@@ -16,22 +21,32 @@ namespace tamsel::win32 {
 
 namespace {
 
-// The lines of a text whose lines end in CR LF (a final line break has no
-// empty line after it).
-std::vector<std::string_view> SplitLines(std::string_view text)
+// The EDIT's Copy and Cut (its keys and its menu send these) write through
+// the program's clipboard, with its failure handling, instead of the
+// control's own.
+LRESULT CALLBACK CopyThroughProgramProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
 {
-    std::vector<std::string_view> lines;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t nl = text.find('\n', at);
-        std::size_t end = nl == std::string_view::npos ? text.size() : nl;
-        const std::size_t next = nl == std::string_view::npos ? text.size() : nl + 1;
-        if (end > at && text[end - 1] == '\r')
-            --end;
-        lines.push_back(text.substr(at, end - at));
-        at = next;
+    switch (msg) {
+    case WM_COPY:
+    case WM_CUT: {
+        DWORD begin = 0;
+        DWORD end = 0;
+        SendMessageA(hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&begin), reinterpret_cast<LPARAM>(&end));
+        if (begin >= end)
+            return 0;
+        const std::string text = WindowText(hwnd);
+        CopyToClipboard(std::string_view(text).substr(begin, end - begin));
+        if (msg == WM_CUT && (GetWindowLongA(hwnd, GWL_STYLE) & ES_READONLY) == 0)
+            SendMessageA(hwnd, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(""));
+        return 0;
     }
-    return lines;
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(hwnd, CopyThroughProgramProc, 2);
+        break;
+    default:
+        break;
+    }
+    return DefSubclassProc(hwnd, msg, wParam, lParam);
 }
 
 class Win32MemoPeer;
@@ -44,6 +59,8 @@ public:
     void Clear() override;
     void Add(std::string_view line) override { Add(std::string(line)); }
     void Add(std::string&& line) override;
+    // A view keeps the bytes and lists them as it shows them.
+    void AddListing(std::string bytes) override;
     int Count() const override;
     std::string operator[](int index) const override;
 
@@ -63,15 +80,15 @@ public:
 
     std::string Text() const override
     {
-        if (const LargeTextView* view = View())
-            return view->Text();
+        if (const TextViewWindow* view = View())
+            return view->Core().Text();
         return WindowText(hwnd_);
     }
 
     void SetText(std::string text)
     {
-        if (LargeTextView* view = View())
-            view->SetText(std::move(text));
+        if (TextViewWindow* view = View())
+            view->Core().SetText(std::move(text));
         else
             SetWindowTextBytes(hwnd_, text);
     }
@@ -105,7 +122,7 @@ public:
 
     void SetWantReturns(bool wantReturns) override { keys_.wantReturns = wantReturns; }
 
-    LargeTextView* View() const { return LargeTextView::Of(hwnd_); }
+    TextViewWindow* View() const { return TextViewWindow::Of(hwnd_); }
 
 private:
     HWND MakeWindow()
@@ -113,7 +130,7 @@ private:
         const int id = NextControlId();
         HWND hwnd = nullptr;
         if (readOnly_) {
-            hwnd = LargeTextView::Create(form_.Window(), id, scrollBar_);
+            hwnd = TextViewWindow::Create(form_.Window(), id, scrollBar_);
         } else {
             DWORD style = WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL;
             if (scrollBar_)
@@ -124,6 +141,7 @@ private:
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
             SendMessageA(hwnd, EM_SETLIMITTEXT, 0, 0);
             KeepDialogKeys(hwnd, &keys_);
+            SetWindowSubclass(hwnd, CopyThroughProgramProc, 2, 0);
         }
         return hwnd;
     }
@@ -150,34 +168,43 @@ void MemoLines::Clear()
 
 void MemoLines::Add(std::string&& line)
 {
-    if (LargeTextView* view = memo_.View()) {
-        view->AppendLine(std::move(line));
+    if (TextViewWindow* view = memo_.View()) {
+        view->Core().AppendLine(std::move(line));
         return;
     }
     HWND edit = memo_.Window();
     const std::string text = WindowText(edit);
-    std::string insert;
-    if (!text.empty() && text.back() != '\n')
-        insert = "\r\n";
-    insert += line;
-    insert += "\r\n";
+    const std::string addition = views::LineAddition(text, line);
     const auto end = static_cast<WPARAM>(text.size());
     SendMessageA(edit, EM_SETSEL, end, static_cast<LPARAM>(end));
-    SendMessageA(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(insert.c_str()));
+    SendMessageA(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(addition.c_str()));
     // Shown from its first line, as a memo given its text at once is.
     SendMessageA(edit, EM_SETSEL, 0, 0);
     SendMessageA(edit, EM_SCROLLCARET, 0, 0);
 }
 
+void MemoLines::AddListing(std::string bytes)
+{
+    if (TextViewWindow* view = memo_.View()) {
+        view->Core().AppendListing(std::move(bytes));
+        return;
+    }
+    Add(BinToCodes(bytes));
+}
+
 int MemoLines::Count() const
 {
-    return static_cast<int>(SplitLines(memo_.Text()).size());
+    if (const TextViewWindow* view = memo_.View())
+        return view->Core().LineCount();
+    return static_cast<int>(views::SplitLines(memo_.Text()).size());
 }
 
 std::string MemoLines::operator[](int index) const
 {
+    if (const TextViewWindow* view = memo_.View())
+        return view->Core().Line(index);
     const std::string text = memo_.Text();
-    const std::vector<std::string_view> lines = SplitLines(text);
+    const std::vector<std::string_view> lines = views::SplitLines(text);
     if (index < 0 || static_cast<std::size_t>(index) >= lines.size())
         return {};
     return std::string(lines[static_cast<std::size_t>(index)]);

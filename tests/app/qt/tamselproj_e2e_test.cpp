@@ -172,6 +172,20 @@ TEST_F(Program, RefreshListsTheClipboardsBytesAndFormats)
     CloseAndExpectExitCode0();
 }
 
+// A copy from a view is the program's own clipboard text, as Set!'s is: with
+// no clipboard manager running, it is still there after the program ends.
+TEST_F(Program, ACopyFromTheByteViewOutlivesTheProgram)
+{
+    PutClipboard("Hi");
+    Start();
+    Keys("Tab ctrl+Home shift+ctrl+End ctrl+c"); // BinMemo
+    EXPECT_EQ(ClipboardText(), "72 105 \r\n");
+    Keys("ctrl+Home shift+Right shift+Right shift+Right ctrl+c");
+    EXPECT_EQ(ClipboardText(), "72 ");
+    CloseAndExpectExitCode0();
+    EXPECT_EQ(ClipboardText(), "72 ");
+}
+
 TEST_F(Program, AClipboardThatCannotBeOpenedAtStartIsReportedThenTheWindowWorks)
 {
     // It leaves at once when it loses the clipboard, without tidying up.

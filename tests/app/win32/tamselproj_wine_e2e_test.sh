@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# tamselproj_wine_e2e_test.sh PROGRAM.exe CLIPBOARD_HOLDER.exe ABOUT_TEXT
+# tamselproj_wine_e2e_test.sh PROGRAM.exe CLIPBOARD_HOLDER.exe ABOUT_TEXT CARET_PROBE.exe
 # The Windows program under Wine, driven as its user drives it: keys through
 # xdotool, the X side of the clipboard (which Wine bridges to its own) through
 # xclip. Run by tests/support/with-wine.sh --wm --host, which gives it a display,
@@ -11,6 +11,7 @@ set -uo pipefail
 program=$1
 holder=$2
 about_text=$3
+caret_probe=$4
 wine=${TAMSEL_WINE:-wine}
 failures=0
 pid=
@@ -98,6 +99,26 @@ main=$(wait_window "$main_window" 60) || { fail "the main window did not open"; 
 keys Tab ctrl+a ctrl+c # BinMemo
 read_clipboard
 expect_eq "the byte view at start" "98 101 102 111 114 101 "$'\n' "$text"
+
+# The byte view as a read-only edit control: a click puts the system caret
+# in it; the keys select, and copy gives exactly the selection.
+read -r frame_w frame_h < <(xwininfo -id "$main" | awk '/  Width:/ {w=$2} /  Height:/ {h=$2} END {print w, h}')
+side=$(((frame_w - 444) / 2))
+top=$((frame_h - 308 - side))
+xdotool mousemove --window "$main" $((side + 8 + 30)) $((top + 88 + 30)) click 1
+sleep 0.4
+caret=$("$wine" "$caret_probe" "Tamsel =o)" | tr -d '\r')
+expect_eq "the system caret is in the byte view after a click" "TamselTextView" "${caret%% *}"
+keys ctrl+Home shift+ctrl+End ctrl+c
+read_clipboard
+expect_eq "Ctrl+Home, Shift+Ctrl+End, Ctrl+C copy the listing" "98 101 102 111 114 101 "$'\n' "$text"
+keys ctrl+Home shift+Right shift+Right shift+Right ctrl+c
+read_clipboard
+expect_eq "Shift+Right three times copies three characters" "98 " "$text"
+keys Right shift+End ctrl+c
+read_clipboard
+expect_eq "Shift+End copies the rest of the row" "101 102 111 114 101 " "$text"
+keys ctrl+a ctrl+c # the whole listing again, which the checks below compare with
 
 # Set! of 72*200*33: exactly those bytes as CF_TEXT, read back by the view.
 keys shift+Tab

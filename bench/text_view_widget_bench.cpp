@@ -8,7 +8,7 @@
 //
 //   build-bench/bench/large_text_view_bench
 
-#include "platform/qt/LargeTextView.h"
+#include "platform/qt/TextViewWidget.h"
 
 #include "bytecodes/bytecodes.h"
 
@@ -74,7 +74,7 @@ void TakeInto(benchmark::State& state, Take take)
         // A fresh view, shown; the refresh hands over the text it has just
         // read.
         state.PauseTiming();
-        auto view = std::make_unique<tamsel::qt::LargeTextView>();
+        auto view = std::make_unique<tamsel::qt::TextViewWidget>();
         view->resize(313, 89);
         view->show();
         QApplication::processEvents();
@@ -94,13 +94,13 @@ void TakeInto(benchmark::State& state, Take take)
 
 void BM_TakeBytes(benchmark::State& state)
 {
-    TakeInto(state, [](tamsel::qt::LargeTextView& view, std::string bytes) { view.appendListing(std::move(bytes)); });
+    TakeInto(state, [](tamsel::qt::TextViewWidget& view, std::string bytes) { view.core().AppendListing(std::move(bytes)); });
 }
 
 void BM_TakeMadeListing(benchmark::State& state)
 {
-    TakeInto(state, [](tamsel::qt::LargeTextView& view, std::string bytes) {
-        view.appendLine(tamsel::BinToCodes(bytes));
+    TakeInto(state, [](tamsel::qt::TextViewWidget& view, std::string bytes) {
+        view.core().AppendLine(tamsel::BinToCodes(bytes));
     });
 }
 
@@ -135,10 +135,10 @@ void ScrollSteps(benchmark::State& state, View& view)
 
 void BM_ScrollStep(benchmark::State& state)
 {
-    tamsel::qt::LargeTextView view;
+    tamsel::qt::TextViewWidget view;
     view.resize(313, 89);
     view.show();
-    view.appendListing(Bytes(state.range(0)));
+    view.core().AppendListing(Bytes(state.range(0)));
     // Far into the listing, where a scan from the start would show.
     view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
     ScrollSteps(state, view);

@@ -1,0 +1,61 @@
+#pragma once
+// The read-only view of our own on Win32: a window class that adapts the
+// views' core (views/TextViewCore.h), which holds the text, rows, caret,
+// selection, key table and clicks. The window turns messages into the
+// core's calls, paints the rows the core gives with GDI, keeps the scroll
+// bar at the core's first row, puts the system caret where the core says
+// (screen readers and magnifiers follow it), hides the selection while it
+// has no focus, as the EDIT control does, and offers the EDIT control's
+// context menu for a read-only text (Copy, Select All). A copy goes through
+// the program's clipboard (CopyToClipboard). The EDIT control, which the
+// view stands in for, lays out and keeps a whole paragraph: the listing of a
+// 16 MiB clipboard would freeze it for minutes.
+//
+// The text is the ANSI code page's bytes, one character each.
+
+#include "views/TextViewCore.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace tamsel::win32 {
+
+class TextViewWindow : private views::TextViewHost {
+public:
+    // A child window of `parent`; the object lives as long as the window.
+    static HWND Create(HWND parent, int id, bool scrollBar);
+    // The view of a window made by Create, or null.
+    static TextViewWindow* Of(HWND hwnd);
+
+    views::TextViewCore& Core() { return core_; }
+    const views::TextViewCore& Core() const { return core_; }
+
+private:
+    explicit TextViewWindow(HWND hwnd);
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
+
+    // views::TextViewHost
+    void Repaint() override;
+    void ScrollChanged() override;
+    void SelectionChanged(std::size_t oldCaret, std::size_t oldAnchor) override;
+    void Copy(std::string text) override;
+
+    void MeasureFont();
+    void SyncArea();
+    void Paint(HDC dc, const RECT& dirty);
+    void PlaceCaret();
+    void ShowMenu(POINT screen);
+
+    HWND hwnd_;
+    HFONT font_ = nullptr; // not owned
+    views::TextViewCore core_;
+    views::ClickCounter clicks_;
+    bool selecting_ = false;
+    bool caretMade_ = false;
+    bool caretShown_ = false;
+    int wheelRest_ = 0;
+};
+
+} // namespace tamsel::win32

@@ -1,0 +1,388 @@
+// The views' core without a toolkit: rows, the line rules, a listing kept as
+// bytes against the made listing, the key table, clicks, copy, and what a
+// screen reader asks. Every platform's view is this core.
+
+#include "views/TextViewCore.h"
+
+#include "bytecodes/bytecodes.h"
+#include "views/TextLines.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tamsel::views {
+namespace {
+
+std::string RandomBytes(std::size_t n, unsigned seed = 7)
+{
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::string b(n, '\0');
+    for (char& c : b)
+        c = static_cast<char>(byte(rng));
+    return b;
+}
+
+struct Host : TextViewHost {
+    void Repaint() override { ++repaints; }
+    void ScrollChanged() override { ++scrolls; }
+    void SelectionChanged(std::size_t, std::size_t) override { ++selections; }
+    void Copy(std::string text) override { copies.push_back(std::move(text)); }
+    int repaints = 0;
+    int scrolls = 0;
+    int selections = 0;
+    std::vector<std::string> copies;
+};
+
+// Digits 6 pixels, a space 3, other letters 7, control characters none;
+// with UTF-8, continuation bytes none and lead bytes 9.
+ByteAdvances Advances(Encoding encoding)
+{
+    ByteAdvances a{};
+    for (int b = 0; b < 256; ++b) {
+        int w = b < 32 ? 0 : b == ' ' ? 3 : (b >= '0' && b <= '9') ? 6 : 7;
+        if (encoding == Encoding::Utf8 && b >= 0x80)
+            w = b < 0xC0 ? 0 : 9;
+        a[static_cast<std::size_t>(b)] = w;
+    }
+    return a;
+}
+
+class TextViewCoreTest : public ::testing::Test {
+protected:
+    explicit TextViewCoreTest(Encoding encoding = Encoding::Utf8) : view(host, encoding)
+    {
+        view.SetMetrics(Advances(encoding), 13, 10);
+        view.SetArea(309, 85); // six rows of 13 in 85 less the margins
+    }
+
+    Host host;
+    TextViewCore view;
+
+    void Keys(const std::vector<std::pair<Key, std::pair<bool, bool>>>& keys)
+    {
+        for (const auto& [key, mods] : keys)
+            view.KeyDown(key, mods.first, mods.second);
+    }
+
+    // Every row fits, rows follow each other through the whole text, a row
+    // breaks after a space unless its word alone is too wide, and no row
+    // could have taken the next row's first word.
+    void ExpectWrapped()
+    {
+        const std::string t = view.Text();
+        const int width = view.WrapWidth();
+        ASSERT_GE(view.RowCount(), 1u);
+        EXPECT_EQ(view.RowStart(0), 0u);
+        for (std::size_t r = 0; r < view.RowCount(); ++r) {
+            const std::size_t begin = view.RowStart(r);
+            const std::size_t end = r + 1 < view.RowCount() ? view.RowStart(r + 1) : t.size();
+            ASSERT_LE(begin, end);
+            ASSERT_FALSE(r > 0 && t[begin] == ' ') << "row " << r << " starts with a space";
+            std::size_t inked = end;
+            while (inked > begin && (t[inked - 1] == ' ' || t[inked - 1] == '\r' || t[inked - 1] == '\n'))
+                --inked;
+            const bool soft = end < t.size() && t[end - 1] != '\n';
+            ASSERT_LE(view.TextWidth(begin, inked), width) << "row " << r;
+            if (soft && t[end - 1] == ' ') {
+                std::size_t word = end;
+                while (word < t.size() && t[word] != ' ' && t[word] != '\r' && t[word] != '\n')
+                    ++word;
+                ASSERT_GT(view.TextWidth(begin, inked) + view.TextWidth(inked, word), width)
+                    << "row " << r << " could have held the next word";
+            }
+        }
+    }
+};
+
+TEST_F(TextViewCoreTest, WrapsAtSpacesAndAgainAtAnotherWidth)
+{
+    view.SetText(BinToCodes(RandomBytes(200000)));
+    ExpectWrapped();
+    const std::size_t rows = view.RowCount();
+    EXPECT_GT(rows, 10000u);
+    view.SetArea(150, 85);
+    ExpectWrapped();
+    EXPECT_GT(view.RowCount(), rows);
+    // A word wider than the view breaks where the row is full.
+    view.SetText(std::string(3000, '7') + " 1 2");
+    ExpectWrapped();
+    EXPECT_GT(view.RowCount(), 10u);
+}
+
+TEST(TextLinesTest, ALineIsAddedAfterALineBreak)
+{
+    const struct {
+        const char* text;
+        const char* line;
+        const char* after;
+    } cases[] = {
+        {"", "x", "x\r\n"},
+        {"", "", "\r\n"},
+        {"abc", "x", "abc\r\nx\r\n"},
+        {"abc\r\n", "x", "abc\r\nx\r\n"},
+        {"abc\n", "x", "abc\nx\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(std::string(c.text) + LineAddition(c.text, c.line), c.after);
+        Host host;
+        TextViewCore view(host, Encoding::SingleByte);
+        view.SetText(c.text);
+        view.AppendLine(c.line);
+        EXPECT_EQ(view.Text(), c.after);
+    }
+    EXPECT_EQ(SplitLines("a\r\nb\nc"), (std::vector<std::string_view>{"a", "b", "c"}));
+    EXPECT_EQ(SplitLines("a\r\n\r\n"), (std::vector<std::string_view>{"a", ""}));
+    EXPECT_TRUE(SplitLines("").empty());
+}
+
+TEST_F(TextViewCoreTest, AppendedLinesEachStartARow)
+{
+    std::string expected;
+    for (int i = 0; i < 1000; ++i) {
+        view.AppendLine(std::to_string(i));
+        expected += std::to_string(i) + "\r\n";
+    }
+    EXPECT_EQ(view.Text(), expected);
+    // One row per line and the empty one after the last line break.
+    EXPECT_EQ(view.RowCount(), 1001u);
+    EXPECT_EQ(view.LineCount(), 1000);
+    EXPECT_EQ(view.Line(999), "999");
+    ExpectWrapped();
+    view.Clear();
+    EXPECT_EQ(view.Text(), "");
+    EXPECT_EQ(view.RowCount(), 1u);
+    EXPECT_EQ(view.LineCount(), 0);
+}
+
+TEST_F(TextViewCoreTest, AListingKeptAsBytesIsTheMadeListing)
+{
+    // Values of every width, at two widths.
+    const std::string bytes = RandomBytes(30000);
+    const std::string made = BinToCodes(bytes);
+    for (const int width : {309, 150}) {
+        SCOPED_TRACE(width);
+        Host otherHost;
+        TextViewCore kept(otherHost, Encoding::Utf8);
+        kept.SetMetrics(Advances(Encoding::Utf8), 13, 10);
+        kept.SetArea(width, 85);
+        view.SetArea(width, 85);
+        kept.AppendListing(bytes);
+        view.SetText({});
+        view.AppendLine(made);
+        ASSERT_EQ(kept.Size(), made.size() + 2);
+        EXPECT_EQ(kept.Text(), made + "\r\n");
+        ASSERT_EQ(kept.RowCount(), view.RowCount());
+        for (std::size_t r = 0; r < view.RowCount(); ++r) {
+            ASSERT_EQ(kept.RowStart(r), view.RowStart(r)) << r;
+            ASSERT_EQ(kept.RowEnd(r), view.RowEnd(r)) << r;
+            ASSERT_EQ(kept.RowOf(kept.RowStart(r)), r);
+        }
+        EXPECT_EQ(kept.TextOf(1000, 1100), made.substr(1000, 100));
+        EXPECT_EQ(kept.LineEnd(5), made.size());
+        EXPECT_EQ(kept.NextLineStart(5), made.size() + 2);
+        EXPECT_EQ(kept.Line(0), made);
+        // A line added after it follows it; select all gives everything.
+        kept.AppendLine("7");
+        EXPECT_EQ(kept.Text(), made + "\r\n7\r\n");
+        kept.SelectAll();
+        kept.CopySelection();
+        ASSERT_EQ(otherHost.copies.size(), 1u);
+        EXPECT_EQ(otherHost.copies[0], made + "\r\n7\r\n");
+    }
+    // The empty listing is an empty line.
+    view.Clear();
+    view.AppendListing("");
+    EXPECT_EQ(view.Text(), "\r\n");
+}
+
+using Mods = std::pair<bool, bool>; // ctrl, shift
+constexpr Mods N{false, false};
+constexpr Mods S{false, true};
+constexpr Mods C{true, false};
+constexpr Mods CS{true, true};
+
+TEST_F(TextViewCoreTest, KeysMoveTheCaretAndShiftSelects)
+{
+    // Rows: "12 345 6" and "78 9", each with its line break, and the empty
+    // one after the last.
+    const std::string text = "12 345 6\r\n78 9\r\n";
+    struct Case {
+        const char* name;
+        std::size_t caret; // where the caret starts
+        std::vector<std::pair<Key, Mods>> keys;
+        const char* selected;
+        std::size_t caretAfter;
+    };
+    const std::vector<Case> cases = {
+        {"shift right", 0, {{Key::Right, S}, {Key::Right, S}, {Key::Right, S}}, "12 ", 3},
+        {"shift end", 0, {{Key::End, S}}, "12 345 6", 8},
+        {"a line break is one step", 0, {{Key::End, N}, {Key::Right, S}}, "\r\n", 10},
+        {"shift left over a line break", 10, {{Key::Left, S}, {Key::Left, S}}, "6\r\n", 7},
+        {"shift home", 5, {{Key::Home, S}}, "12 34", 0},
+        {"shift down", 0, {{Key::Down, S}}, "12 345 6\r\n", 10},
+        {"shift up from the end", 16, {{Key::Up, S}}, "78 9\r\n", 10},
+        {"ctrl shift end", 3, {{Key::End, CS}}, "345 6\r\n78 9\r\n", 16},
+        {"ctrl shift home", 12, {{Key::Home, CS}}, "12 345 6\r\n78", 0},
+        {"ctrl shift right by words", 0, {{Key::Right, CS}, {Key::Right, CS}}, "12 345 ", 7},
+        {"ctrl shift left by words", 6, {{Key::Left, CS}}, "345", 3},
+        {"page down past the end", 0, {{Key::PageDown, S}}, "12 345 6\r\n78 9\r\n", 16},
+        {"page up past the start", 12, {{Key::PageUp, S}}, "12 345 6\r\n78", 0},
+        {"down keeps the column", 5, {{Key::Down, N}, {Key::Down, N}, {Key::Up, N}, {Key::Up, S}}, "5 6\r\n78 9", 5},
+        {"an arrow drops the selection at its end", 0, {{Key::Right, S}, {Key::Right, S}, {Key::Right, N}}, "", 2},
+        {"an arrow drops the selection at its start", 5, {{Key::Left, S}, {Key::Left, S}, {Key::Left, N}}, "", 3},
+        {"ctrl a", 5, {{Key::A, C}}, "12 345 6\r\n78 9\r\n", 16},
+        {"ctrl up is not the view's", 12, {{Key::Up, C}}, "", 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.SetText(text);
+        view.SetSelection(c.caret, c.caret);
+        Keys(c.keys);
+        EXPECT_EQ(view.SelectedText(), c.selected);
+        EXPECT_EQ(view.Caret(), c.caretAfter);
+    }
+    // Keys the view leaves to the window.
+    EXPECT_FALSE(view.KeyDown(Key::Other, false, false));
+    EXPECT_FALSE(view.KeyDown(Key::Up, true, false));
+    EXPECT_FALSE(view.KeyDown(Key::C, false, false));
+
+    // Copy gives exactly the selection, by either key; nothing when empty.
+    view.SetText(text);
+    view.SetSelection(4, 4);
+    EXPECT_TRUE(view.KeyDown(Key::C, true, false));
+    EXPECT_TRUE(host.copies.empty());
+    Keys({{Key::Down, S}, {Key::C, C}, {Key::Insert, C}});
+    EXPECT_EQ(host.copies, (std::vector<std::string>{"45 6\r\n78 9", "45 6\r\n78 9"}));
+}
+
+// On a wrapped row, End stays on it and Home goes back to its start; Down
+// and Up walk the rows, scrolling the caret into view.
+TEST_F(TextViewCoreTest, TheCaretWalksWrappedRows)
+{
+    view.AppendListing(RandomBytes(5000));
+    Keys({{Key::Down, N}, {Key::End, N}});
+    EXPECT_EQ(view.Caret(), view.RowStart(2));
+    EXPECT_EQ(view.CaretBox().y, TextViewCore::kMargin + 13); // drawn at the end of row 1
+    Keys({{Key::Home, S}});
+    EXPECT_EQ(view.SelectedText(), view.TextOf(view.RowStart(1), view.RowStart(2)));
+    EXPECT_EQ(view.Caret(), view.RowStart(1));
+    for (int i = 0; i < 40; ++i)
+        Keys({{Key::Down, N}});
+    EXPECT_EQ(view.RowOf(view.Caret()), 41u);
+    EXPECT_LE(view.TopRow(), 41u);
+    EXPECT_GT(view.TopRow() + view.VisibleRows(), 41u);
+    Keys({{Key::End, C}});
+    EXPECT_EQ(view.Caret(), view.Size());
+    EXPECT_EQ(view.TopRow() + view.VisibleRows(), view.RowCount());
+    Keys({{Key::PageUp, S}});
+    EXPECT_EQ(view.RowOf(view.Caret()), view.RowCount() - 1 - view.VisibleRows());
+    EXPECT_EQ(view.SelectedText(), view.TextOf(view.Caret(), view.Size()));
+}
+
+TEST_F(TextViewCoreTest, ClicksPlaceTheCaretSelectAValueOrTheLine)
+{
+    view.SetText("111 222 333\r\n44\r\n");
+    const int m = TextViewCore::kMargin;
+    const Point at{m + 3 * 6 + 3 + 6 + 1, m + 5}; // in "222", after its first digit
+    ClickCounter clicks;
+    clicks.SetLimits(500, 4);
+    view.Press(at, false, clicks.Press(1000, at));
+    EXPECT_EQ(view.Caret(), 5u);
+    EXPECT_FALSE(view.HasSelection());
+    view.Press(at, false, clicks.Press(1200, at));
+    EXPECT_EQ(view.SelectedText(), "222");
+    view.Press(at, false, clicks.Press(1400, at));
+    EXPECT_EQ(view.SelectedText(), "111 222 333\r\n");
+    // A fourth, or a later or farther click, only places the caret again.
+    EXPECT_EQ(clicks.Press(1500, at), 1);
+    EXPECT_EQ(clicks.Press(2500, at), 1);
+    EXPECT_EQ(clicks.Press(2600, {at.x + 20, at.y}), 1);
+    // A double click the toolkit told, then a press soon after: a triple.
+    EXPECT_EQ(clicks.DoublePress(4000, at), 2);
+    EXPECT_EQ(clicks.Press(4100, at), 3);
+    view.Press(at, false, 1);
+    EXPECT_EQ(view.SelectedText(), "");
+    // Shift extends from the caret, a drag selects from the press.
+    view.Press({m, m + 5}, true, 1);
+    EXPECT_EQ(view.SelectedText(), "111 2");
+    view.Press({m, m + 5}, false, 1);
+    view.Drag({m + 3 * 6 + 3 + 2 * 6, m + 5});
+    EXPECT_EQ(view.SelectedText(), "111 22");
+    view.Drag({m, m + 13 + 5});
+    EXPECT_EQ(view.SelectedText(), "111 222 333\r\n");
+    EXPECT_EQ(view.Caret(), 13u);
+}
+
+// UTF-8 text moves a character at a time; in an 8-bit code page every byte is
+// one.
+TEST(TextViewCoreEncodingTest, TheCaretStepsOverCharacters)
+{
+    const std::string text = "\xD0\x96\xD0\x96 a";
+    for (const Encoding encoding : {Encoding::Utf8, Encoding::SingleByte}) {
+        Host host;
+        TextViewCore view(host, encoding);
+        view.SetMetrics(Advances(encoding), 13, 10);
+        view.SetArea(300, 85);
+        view.SetText(text);
+        view.KeyDown(Key::Right, false, true);
+        view.KeyDown(Key::Right, false, true);
+        EXPECT_EQ(view.SelectedText(), encoding == Encoding::Utf8 ? "\xD0\x96\xD0\x96" : "\xD0\x96");
+        TextViewCore::Span span;
+        ASSERT_TRUE(view.PieceAt(0, TextViewCore::Unit::Char, span));
+        EXPECT_EQ(span.end, encoding == Encoding::Utf8 ? 2u : 1u);
+    }
+}
+
+// What a screen reader asks: the character, word, row, line or whole text
+// at, before and after an offset.
+TEST_F(TextViewCoreTest, AnswersTheScreenReadersPieces)
+{
+    const std::string bytes = RandomBytes(20000);
+    const std::string made = BinToCodes(bytes) + "\r\n";
+    view.AppendListing(bytes);
+    view.AppendLine("7 8");
+    const std::string text = made + "7 8\r\n";
+    ASSERT_EQ(view.Text(), text);
+    using Unit = TextViewCore::Unit;
+    const auto at = [&](std::size_t offset, Unit unit) {
+        TextViewCore::Span s;
+        EXPECT_TRUE(view.PieceAt(offset, unit, s));
+        return text.substr(s.begin, s.end - s.begin);
+    };
+    const auto before = [&](std::size_t offset, Unit unit) {
+        TextViewCore::Span s;
+        return view.PieceBefore(offset, unit, s) ? text.substr(s.begin, s.end - s.begin) : std::string("(none)");
+    };
+    const auto after = [&](std::size_t offset, Unit unit) {
+        TextViewCore::Span s;
+        return view.PieceAfter(offset, unit, s) ? text.substr(s.begin, s.end - s.begin) : std::string("(none)");
+    };
+    std::size_t word = 1000;
+    while (word > 0 && text[word - 1] != ' ')
+        --word;
+    const std::size_t space = text.find(' ', word);
+    EXPECT_EQ(at(word, Unit::Word), text.substr(word, space - word));
+    EXPECT_EQ(at(space, Unit::Word), " ");
+    EXPECT_EQ(after(word, Unit::Word), " ");
+    EXPECT_EQ(at(1000, Unit::Char), text.substr(1000, 1));
+    const std::size_t row = view.RowOf(1000);
+    EXPECT_EQ(at(1000, Unit::Row), view.TextOf(view.RowStart(row), view.RowStart(row + 1)));
+    EXPECT_EQ(at(1000, Unit::Line), made);
+    EXPECT_EQ(after(1000, Unit::Line), "7 8\r\n");
+    EXPECT_EQ(before(made.size() + 1, Unit::Line), made);
+    EXPECT_EQ(at(text.size(), Unit::Line), "7 8\r\n"); // at the end: the last piece
+    EXPECT_EQ(at(text.size(), Unit::Char), "");
+    EXPECT_EQ(before(0, Unit::Char), "(none)");
+    EXPECT_EQ(after(text.size() - 1, Unit::Char), "(none)");
+    EXPECT_EQ(at(5, Unit::All), text);
+    EXPECT_EQ(before(5, Unit::All), "(none)");
+}
+
+} // namespace
+} // namespace tamsel::views
