@@ -63,11 +63,11 @@ void WrapLine(const char* s, std::size_t begin, std::size_t end, int width, cons
 // The same breaks for the byte listing of `bytes` (each value's digits and a
 // space), found from the bytes: `digits[b]` is the width of value b's digits,
 // `space` that of the space. Appends the index of the first byte of every row
-// to `rows`. The one difference: a value wider than the row alone is not
+// to `rowFirstBytes`. The one difference: a value wider than the row alone is not
 // broken inside (it takes a row of its own), which only a view narrower than
 // three digits meets.
 inline void WrapListing(std::string_view bytes, int width, const ByteAdvances& digits, int space,
-                        std::vector<std::uint32_t>& rows)
+                        std::vector<std::uint32_t>& rowFirstBytes)
 {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
@@ -79,15 +79,15 @@ inline void WrapListing(std::string_view bytes, int width, const ByteAdvances& d
         widest = ink > widest ? ink : widest;
     if (width > 2 * widest) {
         const auto room = static_cast<std::size_t>(width - widest);
-        rows.reserve(rows.size() + n * static_cast<std::size_t>(widest + space) / room + 2);
+        rowFirstBytes.reserve(rowFirstBytes.size() + n * static_cast<std::size_t>(widest + space) / room + 2);
     }
-    rows.push_back(0);
+    rowFirstBytes.push_back(0);
     std::size_t first = 0;
     int x = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const int ink = digits[b[i]];
         if (x + ink > width && i > first) {
-            rows.push_back(static_cast<std::uint32_t>(i));
+            rowFirstBytes.push_back(static_cast<std::uint32_t>(i));
             first = i;
             x = 0;
         }

@@ -122,7 +122,7 @@ void TextViewCore::SetText(std::string text)
     const std::size_t oldCaret = caret_;
     const std::size_t oldAnchor = anchor_;
     listing_ = CodeListing();
-    listingRows_.clear();
+    listingRowFirstBytes_.clear();
     tail_ = std::move(text);
     ascii_ = IsAsciiText(tail_);
     anchor_ = caret_ = 0;
@@ -225,7 +225,7 @@ int TextViewCore::WrapWidth() const
 
 std::size_t TextViewCore::RowStart(std::size_t row) const
 {
-    return row < listingRows_.size() ? listing_.offsetOf(listingRows_[row]) : rows_[row - listingRows_.size()];
+    return row < listingRowFirstBytes_.size() ? listing_.offsetOf(listingRowFirstBytes_[row]) : rowStarts_[row - listingRowFirstBytes_.size()];
 }
 
 std::size_t TextViewCore::RowEnd(std::size_t row) const
@@ -242,16 +242,16 @@ std::size_t TextViewCore::RowEnd(std::size_t row) const
 
 std::size_t TextViewCore::RowOf(std::size_t offset) const
 {
-    if (!rows_.empty() && offset >= rows_.front()) {
-        const auto it = std::upper_bound(rows_.begin(), rows_.end(), offset);
-        return listingRows_.size() + static_cast<std::size_t>(it - rows_.begin()) - 1;
+    if (!rowStarts_.empty() && offset >= rowStarts_.front()) {
+        const auto it = std::upper_bound(rowStarts_.begin(), rowStarts_.end(), offset);
+        return listingRowFirstBytes_.size() + static_cast<std::size_t>(it - rowStarts_.begin()) - 1;
     }
-    if (listingRows_.empty())
+    if (listingRowFirstBytes_.empty())
         return 0;
     // In the listing or its line break.
     const std::size_t byte = listing_.byteAt(std::min(offset, ListingEnd()));
-    const auto it = std::upper_bound(listingRows_.begin(), listingRows_.end(), byte);
-    return static_cast<std::size_t>(it - listingRows_.begin()) - 1;
+    const auto it = std::upper_bound(listingRowFirstBytes_.begin(), listingRowFirstBytes_.end(), byte);
+    return static_cast<std::size_t>(it - listingRowFirstBytes_.begin()) - 1;
 }
 
 std::size_t TextViewCore::LineStart(std::size_t offset) const
@@ -302,9 +302,9 @@ void TextViewCore::WrapFrom(std::size_t offset)
     std::size_t lineBegin = 0; // in tail_
     if (ListingEnd() > 0 && offset < ListingEnd() + kLineBreak.size()) {
         // A fresh list: one sized for another width would stay.
-        listingRows_ = {};
-        WrapListing(listing_.bytes(), width, digitWidths_, advances_[' '], listingRows_);
-        rows_.clear();
+        listingRowFirstBytes_ = {};
+        WrapListing(listing_.bytes(), width, digitWidths_, advances_[' '], listingRowFirstBytes_);
+        rowStarts_.clear();
         // The listing's line break ends its last row.
         lineBegin = kLineBreak.size();
     } else {
@@ -313,7 +313,7 @@ void TextViewCore::WrapFrom(std::size_t offset)
             const std::size_t nl = tail_.rfind('\n', offset - 1);
             lineBegin = nl == std::string::npos ? 0 : nl + 1;
         }
-        rows_.erase(std::lower_bound(rows_.begin(), rows_.end(), ListingEnd() + lineBegin), rows_.end());
+        rowStarts_.erase(std::lower_bound(rowStarts_.begin(), rowStarts_.end(), ListingEnd() + lineBegin), rowStarts_.end());
     }
 
     const char* const s = tail_.data();
@@ -322,7 +322,7 @@ void TextViewCore::WrapFrom(std::size_t offset)
     for (;;) {
         const void* nl = std::memchr(s + begin, '\n', tail_.size() - begin);
         const std::size_t end = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - s) : tail_.size();
-        WrapLine(s, begin, end, width, advances_, [&](std::size_t row) { rows_.push_back(base + row); });
+        WrapLine(s, begin, end, width, advances_, [&](std::size_t row) { rowStarts_.push_back(base + row); });
         if (!nl)
             break;
         begin = end + 1;

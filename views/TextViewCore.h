@@ -161,7 +161,7 @@ public:
     int LineHeight() const { return lineHeight_; }
     int Ascent() const { return ascent_; }
 
-    std::size_t RowCount() const { return listingRows_.size() + rows_.size(); }
+    std::size_t RowCount() const { return listingRowFirstBytes_.size() + rowStarts_.size(); }
     std::size_t RowStart(std::size_t row) const;
     // Where the row's text ends, its line break excluded.
     std::size_t RowEnd(std::size_t row) const;
@@ -284,8 +284,8 @@ private:
     bool ascii_ = true;
     // Rows: the listing's by the index of their first byte, then the rest's
     // by offset.
-    std::vector<std::uint32_t> listingRows_;
-    std::vector<std::size_t> rows_{0};
+    std::vector<std::uint32_t> listingRowFirstBytes_;
+    std::vector<std::size_t> rowStarts_{0};
     ByteAdvances advances_{};
     ByteAdvances digitWidths_{}; // of each value's digits in a listing
     int lineHeight_ = 1;
