@@ -16,6 +16,19 @@ namespace tamsel::win32 {
 
 namespace {
 
+// The dialog manager selects the whole text of an edit that says it takes a
+// selection when Tab enters it, so that one typed key would replace the
+// editable memo's text. Without that answer the caret stays where the memo
+// had it (at the start, as its text is set), and nothing is selected.
+LRESULT CALLBACK NoSelectOnTabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    if (msg == WM_GETDLGCODE)
+        return DefSubclassProc(hwnd, msg, wParam, lParam) & ~static_cast<LRESULT>(DLGC_HASSETSEL);
+    if (msg == WM_NCDESTROY)
+        RemoveWindowSubclass(hwnd, NoSelectOnTabProc, 2);
+    return DefSubclassProc(hwnd, msg, wParam, lParam);
+}
+
 // The lines of a text whose lines end in CR LF (a final line break has no
 // empty line after it).
 std::vector<std::string_view> SplitLines(std::string_view text)
@@ -124,6 +137,7 @@ private:
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
             SendMessageA(hwnd, EM_SETLIMITTEXT, 0, 0);
             KeepDialogKeys(hwnd, &keys_);
+            SetWindowSubclass(hwnd, NoSelectOnTabProc, 2, 0);
         }
         return hwnd;
     }

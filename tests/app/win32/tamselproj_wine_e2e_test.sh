@@ -145,10 +145,14 @@ dialog=$(wait_window "$about_window") || fail "About did not open the dialog"
 if [[ -n ${dialog:-} ]]; then
   keys Escape
   gone "$about_window" && fail "Esc closed the dialog" || echo "ok: Esc does not close the dialog"
-  keys Tab ctrl+a ctrl+c # Memo1
+  # Tab into Memo1 puts the caret at the start with nothing selected: a
+  # typed key goes before the ten lines and replaces none of them.
+  keys Tab # Memo1
+  xdotool type --delay 30 'x'
+  keys ctrl+a ctrl+c
   expected=$(iconv -f WINDOWS-1251 -t UTF-8 "$about_text" | tr -d '\r')$'\n'
   read_clipboard
-  expect_eq "the About text, ten lines" "$expected" "$text"
+  expect_eq "the About text, ten lines, after Tab and a key" "x$expected" "$text"
   keys shift+Tab Return # OK
   gone "$about_window" && echo "ok: OK closes the dialog" || fail "OK did not close the dialog"
 fi
