@@ -45,6 +45,9 @@ public:
     virtual bool PressIfButton() { return false; }
     // The font the form gives to controls with none of their own.
     virtual void FormFontChanged(HFONT) {}
+    // The caption of the label that names this control (TLabel::SetFocusControl),
+    // for controls that tell screen readers their name themselves.
+    virtual void NameFromLabel(std::string_view) {}
     virtual ControlPeer& Peer() = 0;
     // In the form's client area.
     virtual TRect Bounds() const = 0;
