@@ -60,6 +60,9 @@ public:
     void SetColor(TColor color);
     // The default is "MS Sans Serif", 8 points.
     void SetFont(const TFont& font);
+    // The screen's density changed under the form (another monitor): its
+    // fonts are made again for it and the layout is scaled again.
+    void ScreenDensityChanged();
     const TFont& Font() const { return font_; }
 
     // Runs once, in the creation step after construction.

@@ -23,8 +23,10 @@ void SetWindowTextBytes(HWND hwnd, std::string_view text);
 
 // A GDI font for `font` at the screen's density; the caller owns it.
 HFONT MakeFont(const TFont& font);
-// The screen's density, pixels per inch.
+// The screen's density, pixels per inch: the system's, or the monitor's
+// that a form was last moved to (WM_DPICHANGED, SetScreenDpi).
 int ScreenDpiNow();
+void SetScreenDpi(int dpi);
 
 // The instance the program's window classes are registered with.
 HINSTANCE Instance();
