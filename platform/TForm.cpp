@@ -221,6 +221,11 @@ void TForm::SetFont(const TFont& font)
     Relayout();
 }
 
+void TForm::SetWindowState(TWindowState state)
+{
+    peer_->SetWindowState(state);
+}
+
 void TForm::ScreenDensityChanged()
 {
     SetFont(font_);

@@ -34,6 +34,8 @@ enum class TPosition {
 };
 
 enum class TModalResult { None, Ok, Cancel };
+// How a window is shown: as laid out, as an icon, or filling the screen.
+enum class TWindowState { Normal, Minimized, Maximized };
 
 enum class TColor { BtnFace, Window };
 
@@ -69,6 +71,7 @@ public:
     TNotifyEvent OnCreate;
 
     void Show();
+    void SetWindowState(TWindowState state);
     void Hide();
     // The close box does the same: hides the form; a modal form ends with
     // TModalResult::Cancel; the main form ends the application's event loop.

@@ -145,10 +145,21 @@ TRect Win32FormPeer::Screen() const
             info.rcMonitor.bottom - info.rcMonitor.top};
 }
 
+void Win32FormPeer::SetWindowState(TWindowState state)
+{
+    state_ = state;
+    if (IsWindowVisible(hwnd_))
+        Show();
+}
+
 void Win32FormPeer::Show()
 {
     ShowApplicationOnTaskbar();
-    ShowWindow(hwnd_, SW_SHOW);
+    if (state_ == TWindowState::Minimized) {
+        ShowWindow(hwnd_, SW_SHOWMINIMIZED);
+        return;
+    }
+    ShowWindow(hwnd_, state_ == TWindowState::Maximized ? SW_SHOWMAXIMIZED : SW_SHOW);
     SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     SetForegroundWindow(hwnd_);
     SetActiveWindow(hwnd_);

@@ -103,6 +103,7 @@ public:
     TSize FrameSize() const override;
     TRect Screen() const override;
     void Show() override;
+    void SetWindowState(TWindowState state) override;
     void Hide() override;
     bool Visible() const override;
     void SetModal(bool modal) override;
@@ -133,6 +134,7 @@ private:
     HBRUSH background_ = nullptr; // a system brush, not owned
     HFONT font_ = nullptr;
     std::vector<Win32Control*> controls_;
+    TWindowState state_ = TWindowState::Normal;
     bool modal_ = false;
     bool inModalLoop_ = false;
     std::vector<HWND> disabled_;
