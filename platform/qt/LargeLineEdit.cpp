@@ -3,6 +3,8 @@
 
 #include "platform/qt/LargeLineEdit.h"
 
+#include "platform/TApplication.h"
+#include "platform/TClipboard.h"
 #include "platform/qt/LargeLineEditAccessible.h"
 
 #include <QAccessible>
@@ -173,7 +175,10 @@ void LargeLineEdit::cut()
 
 void LargeLineEdit::copy() const
 {
-    copyTo(QClipboard::Clipboard);
+    // Through the program's clipboard, as Set! writes it: served by the
+    // program's own owner, and kept when the program ends.
+    if (hasSelectedText())
+        CopyToClipboard(selectedText());
 }
 
 void LargeLineEdit::copyTo(int mode) const
@@ -185,9 +190,23 @@ void LargeLineEdit::copyTo(int mode) const
 
 void LargeLineEdit::paste()
 {
-    // Line breaks stay in the text, as in the toolkit's line edit; they are
-    // drawn as spaces.
-    const QString clip = QGuiApplication::clipboard()->text();
+    // The clipboard's text as the program reads it (its bytes, not the
+    // toolkit's conversion), with the same presentation of a failure. Line
+    // breaks stay in the text, as in the toolkit's line edit; they are drawn
+    // as spaces.
+    std::string bytes;
+    bool read = false;
+    const auto get = [&] {
+        bytes = Clipboard()->GetAsText();
+        read = true;
+    };
+    if (Application != nullptr)
+        Application->Protect(get);
+    else
+        get();
+    if (!read)
+        return;
+    const QString clip = FromUtf8(bytes);
     if (clip.isEmpty() && !hasSelectedText())
         return;
     separate();

@@ -1,5 +1,8 @@
 #include "platform/qt/LargeLineEdit.h"
 
+#include "platform/MemoryClipboardSystem.h"
+#include "platform/TClipboard.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -57,6 +60,8 @@ class LargeLineEditTest : public ::testing::Test {
 protected:
     LargeLineEditTest()
     {
+        // Copy, Cut and Paste go through the program's clipboard.
+        SetClipboard(std::make_unique<TClipboard>(std::make_unique<MemoryClipboardSystem>()));
         edit.resize(409, 21);
         edit.show();
         edit.setFocus();
@@ -136,13 +141,14 @@ TEST_F(LargeLineEditTest, KeysEditLikeTheToolkitsLineEdit)
             QGuiApplication::clipboard()->setText(QString::fromUtf8(c.clipboard));
         Press(&peer, c.steps);
         const QString peerClipboard = QGuiApplication::clipboard()->text();
+        Clipboard()->SetAsText(QGuiApplication::clipboard()->text().toStdString());
         if (c.clipboard)
-            QGuiApplication::clipboard()->setText(QString::fromUtf8(c.clipboard));
+            Clipboard()->SetAsText(c.clipboard);
         Press(&edit, c.steps);
         EXPECT_EQ(edit.text(), peer.text().toStdString());
         EXPECT_EQ(edit.cursorPosition(), peer.cursorPosition());
         EXPECT_EQ(edit.selectedText(), peer.selectedText().toStdString());
-        EXPECT_EQ(QGuiApplication::clipboard()->text(), peerClipboard);
+        EXPECT_EQ(Clipboard()->GetAsText(), peerClipboard.toStdString());
     }
 }
 
@@ -179,7 +185,7 @@ TEST_F(LargeLineEditTest, HoldsAMillionCodes)
     EXPECT_EQ(edit.text(), codes + "*7");
     QTest::keyClick(&edit, Qt::Key_A, kCtrl);
     QTest::keyClick(&edit, Qt::Key_C, kCtrl);
-    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), codes + "*7");
+    EXPECT_EQ(Clipboard()->GetAsText(), codes + "*7");
     QTest::keyClick(&edit, Qt::Key_Z, kCtrl);
     EXPECT_EQ(edit.text(), codes);
 }
