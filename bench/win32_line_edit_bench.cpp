@@ -8,8 +8,10 @@
 // Every run makes fresh windows (no widths measured before) and puts the
 // codes on the clipboard afresh. The paste is timed from WM_PASTE to the
 // painted window, a keystroke from WM_CHAR to the painted window (median of
-// 21 at the end of the text; of 5 for the EDIT, whose keystrokes take long). The EDIT is given no bigger size once one of
-// its pastes took longer than the budget (-b, default 30 s).
+// 21 at the end of the text; of 5 for the EDIT, whose keystrokes take
+// long). The EDIT is not given a size whose paste would take longer than the
+// budget (-b, default 30 s) by the growth of its smaller pastes; "N s?" is
+// that estimate.
 
 #include "platform/TClipboard.h"
 #include "platform/win32/LargeLineEdit.h"
@@ -113,9 +115,16 @@ int main(int argc, char** argv)
 
     std::printf("%10s %10s  %14s %12s  %14s %12s\n", "codes", "MB", "ours paste ms", "ours key ms", "EDIT paste ms",
                 "EDIT key ms");
-    bool systemsOn = true;
+    // The EDIT's paste grows with the square of the size: a size whose
+    // paste would take longer than the budget by that growth is not given
+    // to it (its estimate is printed instead).
+    double lastSystems = 0;
+    long lastSize = 0;
     for (long size : sizes) {
         const std::string text = Codes(size);
+        const double ratio = lastSize > 0 ? static_cast<double>(size) / static_cast<double>(lastSize) : 0;
+        const double estimate = lastSystems * ratio * ratio;
+        const bool systemsOn = estimate <= budget * 1000;
         std::vector<double> ourPaste, ourKey, sysPaste, sysKey;
         for (int run = 0; run < runs; ++run) {
             tamsel::Clipboard()->SetAsText(text);
@@ -129,19 +138,18 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "EDIT %ld: %.1f %.3f\n", size, systems.paste, systems.key);
                 sysPaste.push_back(systems.paste);
                 sysKey.push_back(systems.key);
-                if (systems.paste > budget * 1000)
-                    break; // one run is enough to show it
             }
         }
-        if (!sysPaste.empty())
+        if (!sysPaste.empty()) {
             std::printf("%10ld %10.3f  %14.1f %12.3f  %14.1f %12.3f\n", size, static_cast<double>(text.size()) / 1e6,
                         Median(ourPaste), Median(ourKey), Median(sysPaste), Median(sysKey));
-        else
-            std::printf("%10ld %10.3f  %14.1f %12.3f  %14s %12s\n", size, static_cast<double>(text.size()) / 1e6,
-                        Median(ourPaste), Median(ourKey), "(over budget)", "");
+            lastSystems = Median(sysPaste);
+            lastSize = size;
+        } else {
+            std::printf("%10ld %10.3f  %14.1f %12.3f  %11.0f s? %12s\n", size, static_cast<double>(text.size()) / 1e6,
+                        Median(ourPaste), Median(ourKey), estimate / 1000, "");
+        }
         std::fflush(stdout);
-        if (!sysPaste.empty() && Median(sysPaste) > budget * 1000)
-            systemsOn = false;
     }
     DestroyWindow(top);
     DeleteObject(font);
