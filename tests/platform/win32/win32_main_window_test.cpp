@@ -1,5 +1,6 @@
-// The main window moved to a monitor of another density while running
-// (WM_DPICHANGED): fonts and layout follow it, and come back with it.
+// The Win32 main window: moved to a monitor of another density while
+// running (WM_DPICHANGED), fonts and layout follow it and come back with it;
+// the entry is named to screen readers after the label the form draws.
 
 #include "tests/support/UiDriver.h"
 
@@ -8,14 +9,16 @@
 #include "platform/TClipboard.h"
 #include "platform/win32/Win32Peers.h"
 
+#include <oleacc.h>
 #include <windows.h>
 
 #include <memory>
+#include <string>
 
 namespace tamsel {
 namespace {
 
-class DensityChangeTest : public testing::AppTest {
+class Win32MainWindowTest : public testing::AppTest {
 protected:
     void SetUp() override
     {
@@ -56,7 +59,7 @@ protected:
     std::unique_ptr<TClipboard> previous_;
 };
 
-TEST_F(DensityChangeTest, FontsAndLayoutFollowTheMonitor)
+TEST_F(Win32MainWindowTest, FontsAndLayoutFollowTheMonitor)
 {
     ASSERT_EQ(Application->GetToolkit().ScreenDpi(), 96) << "run on a screen of 96 pixels per inch";
     const TSize before = testing::ClientSize(*MainForm);
@@ -78,6 +81,29 @@ TEST_F(DensityChangeTest, FontsAndLayoutFollowTheMonitor)
     EXPECT_EQ(testing::ClientSize(*MainForm).width, 444);
     EXPECT_EQ(testing::ClientSize(*MainForm).height, 308);
     EXPECT_EQ(FontHeight(*MainForm->BinEdit), entryFont);
+}
+
+TEST_F(Win32MainWindowTest, TheEntryIsEditableTextNamedAfterItsLabel)
+{
+    constexpr GUID kIidAccessible = {0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+    HWND entry = dynamic_cast<win32::Win32Control&>(MainForm->BinEdit->Peer()).Window();
+    CoInitialize(nullptr);
+    IAccessible* acc = nullptr;
+    ASSERT_EQ(AccessibleObjectFromWindow(entry, static_cast<DWORD>(OBJID_CLIENT), kIidAccessible,
+                                         reinterpret_cast<void**>(&acc)),
+              S_OK);
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    VARIANT role{};
+    ASSERT_EQ(acc->get_accRole(self, &role), S_OK);
+    EXPECT_EQ(role.lVal, ROLE_SYSTEM_TEXT);
+    BSTR name = nullptr;
+    ASSERT_EQ(acc->get_accName(self, &name), S_OK);
+    EXPECT_EQ(std::wstring(name), L"..::Bytes To Set::..");
+    SysFreeString(name);
+    acc->Release();
+    CoUninitialize();
 }
 
 } // namespace
