@@ -90,7 +90,33 @@ void LineEdit::SetText(std::string text)
     text_ = std::move(text);
     cursor_ = anchor_ = text_.size();
     history_.Clear();
-    positions_.ReindexFrom(0);
+    Reindex(0);
+}
+
+void LineEdit::Reindex(std::size_t pos)
+{
+    positions_.ReindexFrom(pos);
+    if (utf16_)
+        utf16_->ReindexFrom(pos);
+}
+
+void LineEdit::EnableUtf16Offsets()
+{
+    utf16_ = std::make_unique<LinePositions>(text_, positions_.Encoding());
+    // A character beyond the BMP takes two units; an invalid byte decodes to
+    // one replacement character.
+    utf16_->SetMeasure([](std::string_view character) { return character.size() == 4 ? 2 : 1; });
+    utf16_->ReindexFrom(0);
+}
+
+std::size_t LineEdit::Utf16Offset(std::size_t pos) const
+{
+    return utf16_ ? static_cast<std::size_t>(utf16_->XOf(pos)) : std::min(pos, text_.size());
+}
+
+std::size_t LineEdit::PositionOfUtf16(std::size_t offset) const
+{
+    return utf16_ ? utf16_->PositionAt(static_cast<std::int64_t>(offset)) : std::min(offset, text_.size());
 }
 
 void LineEdit::Clear()
@@ -152,10 +178,22 @@ std::size_t LineEdit::NextCharPos(std::size_t pos) const
 {
     if (pos >= text_.size())
         return text_.size();
+    if (charStep_)
+        return std::clamp(charStep_(text_, pos, true), pos + 1, text_.size());
     return pos + CharLength(text_, pos, positions_.Encoding());
 }
 
 std::size_t LineEdit::PrevCharPos(std::size_t pos) const
+{
+    if (pos == 0)
+        return 0;
+    pos = std::min(pos, text_.size());
+    if (charStep_)
+        return std::min(charStep_(text_, pos, false), pos - 1);
+    return PrevCodePoint(pos);
+}
+
+std::size_t LineEdit::PrevCodePoint(std::size_t pos) const
 {
     if (pos == 0)
         return 0;
@@ -206,7 +244,7 @@ std::size_t LineEdit::PrevWordPos(std::size_t pos) const
 void LineEdit::ApplyEdit(std::size_t pos, std::size_t removedLength, std::string_view inserted)
 {
     text_.replace(pos, removedLength, inserted);
-    positions_.ReindexFrom(pos);
+    Reindex(pos);
 }
 
 void LineEdit::ReplaceRange(std::size_t from, std::size_t to, std::string_view with)
@@ -255,7 +293,7 @@ void LineEdit::Backspace()
     if (HasSelection())
         RemoveSelection();
     else if (cursor_ > 0)
-        ReplaceRange(PrevCharPos(cursor_), cursor_, {});
+        ReplaceRange(PrevCodePoint(cursor_), cursor_, {}); // one character, not what is drawn as one
 }
 
 void LineEdit::Delete()

@@ -13,6 +13,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,6 +75,11 @@ public:
     // The word around `pos` (a double click).
     void SelectWordAt(std::size_t pos);
 
+    // Where a character step from `pos` ends, forward or back: by default one
+    // character of the encoding; a toolkit may step by what it draws as one
+    // (a letter with its marks).
+    using CharStep = std::function<std::size_t(std::string_view text, std::size_t pos, bool forward)>;
+    void SetCharStep(CharStep step) { charStep_ = std::move(step); }
     std::size_t NextCharPos(std::size_t pos) const;
     std::size_t PrevCharPos(std::size_t pos) const;
     std::size_t NextWordPos(std::size_t pos) const;
@@ -96,6 +103,14 @@ public:
     // caller's (Cut: copy SelectedText(), then RemoveSelection()).
     bool Run(LineEditCommand command);
 
+    // Offsets in UTF-16 units, for toolkits that count so (UTF-8 text only;
+    // kept from EnableUtf16Offsets on): the unit offset of a byte position,
+    // and the start of the character holding a unit offset.
+    void EnableUtf16Offsets();
+    std::size_t Utf16Offset(std::size_t pos) const;
+    std::size_t PositionOfUtf16(std::size_t offset) const;
+    std::size_t Utf16Length() const { return Utf16Offset(text_.size()); }
+
     // Positions along the line, in 1/64 pixel.
     LinePositions& Positions() { return positions_; }
     const LinePositions& Positions() const { return positions_; }
@@ -110,11 +125,15 @@ private:
     void ReplaceRange(std::size_t from, std::size_t to, std::string_view with);
     void ApplyEdit(std::size_t pos, std::size_t removedLength, std::string_view inserted);
     bool IsSpace(std::size_t i) const;
+    std::size_t PrevCodePoint(std::size_t pos) const;
+    void Reindex(std::size_t pos);
 
     std::string text_;
     std::size_t cursor_ = 0;
     std::size_t anchor_ = 0;
     LinePositions positions_;
+    std::unique_ptr<LinePositions> utf16_; // UTF-16 units as positions
+    CharStep charStep_;
     EditHistory history_;
 };
 

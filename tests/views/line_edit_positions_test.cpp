@@ -94,6 +94,48 @@ TEST(LinePositions, ClicksLandBetweenCharacters)
     EXPECT_EQ(edit.NearestPosition(100000), 4u);
 }
 
+// The UTF-16 offsets a toolkit counts in, kept through edits.
+TEST(LineEdit, CountsUtf16Units)
+{
+    LineEdit edit(TextEncoding::Utf8);
+    edit.EnableUtf16Offsets();
+    edit.SetText("a\xF0\x9F\x98\x80" "b\xD0\x96");
+    EXPECT_EQ(edit.Utf16Length(), 5u);
+    EXPECT_EQ(edit.Utf16Offset(1), 1u);
+    EXPECT_EQ(edit.Utf16Offset(5), 3u);
+    EXPECT_EQ(edit.Utf16Offset(8), 5u);
+    EXPECT_EQ(edit.PositionOfUtf16(2), 1u) << "inside the pair: the character holding it";
+    EXPECT_EQ(edit.PositionOfUtf16(4), 6u);
+    edit.MoveCursor(0, false);
+    edit.Insert("\xF0\x9F\x98\x80");
+    EXPECT_EQ(edit.Utf16Length(), 7u);
+    EXPECT_EQ(edit.Utf16Offset(edit.Cursor()), 2u);
+}
+
+// A toolkit's step over what it draws as one character moves the caret and
+// Delete; Backspace still takes one character.
+TEST(LineEdit, StepsAsTheToolkitDraws)
+{
+    LineEdit edit(TextEncoding::Utf8);
+    // "e" with a combining acute accent (2 bytes) drawn as one.
+    edit.SetCharStep([](std::string_view text, std::size_t pos, bool forward) {
+        if (forward)
+            return pos == 0 && text.size() >= 3 ? std::size_t{3} : pos + 1;
+        return pos == 3 ? std::size_t{0} : pos - 1;
+    });
+    edit.SetText("e\xCC\x81x");
+    edit.MoveCursor(0, false);
+    edit.Run(LineEditCommand::MoveNextChar);
+    EXPECT_EQ(edit.Cursor(), 3u);
+    edit.Run(LineEditCommand::MovePreviousChar);
+    EXPECT_EQ(edit.Cursor(), 0u);
+    edit.Run(LineEditCommand::Delete);
+    EXPECT_EQ(edit.Text(), "x");
+    edit.SetText("e\xCC\x81");
+    edit.Run(LineEditCommand::Backspace);
+    EXPECT_EQ(edit.Text(), "e");
+}
+
 // A million codes (3.6 MB): taken at once, typed into at the end, copied
 // whole and taken back by one undo; the view scrolls only as needed.
 TEST(LineEdit, HoldsAMillionCodes)
