@@ -80,6 +80,8 @@ void TApplication::Run()
         return;
     }
     terminated_ = false;
+    // Minimised or maximised when the program was started so.
+    mainForm_->SetWindowState(toolkit_->StartupWindowState());
     mainForm_->Show();
     if (!terminated_) {
         toolkit_->RunLoop();

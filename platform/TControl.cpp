@@ -102,8 +102,16 @@ void TControl::SetTabOrder(int order)
 
 void TControl::SetFont(const TFont& font)
 {
+    font_ = font;
     peer_->SetFont(InstalledFont(font));
     owner_->ApplyGeometry(*this);
+}
+
+void TControl::RefreshFont()
+{
+    if (font_) {
+        SetFont(*font_);
+    }
 }
 
 void TControl::SetFocus()

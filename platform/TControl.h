@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -70,6 +71,8 @@ public:
 
     // A font of its own instead of the form's.
     void SetFont(const TFont& font);
+    // That font, made again for the screen's present density.
+    void RefreshFont();
 
     void SetFocus();
     bool Focused() const;
@@ -91,6 +94,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     int tabOrder_ = -1;
+    std::optional<TFont> font_; // its own, when it has one
     std::unique_ptr<ControlPeer> peer_;
 };
 

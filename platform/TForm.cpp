@@ -16,10 +16,14 @@ namespace tamsel {
 
 namespace {
 
-// The layout was made at 96 pixels per inch. The font's size in points
-// follows the screen's density; the layout follows the font's text height,
-// or its text width where that grew more, so that no caption comes out wider
-// than the box laid out for it.
+// The layout was made at 96 pixels per inch with text height 13. The
+// font's size in points follows the screen's density; the layout follows
+// the font's new text height divided by 13, whatever the face's rendering
+// at this density (bitmap faces come in other steps at other densities),
+// or the growth of its text width where that is more, so that no caption
+// of a substituted face comes out wider than the box laid out for it.
+constexpr double kLayoutTextHeight = 13.0;
+
 double LayoutScale(const TFont& font)
 {
     const Toolkit& toolkit = Application->GetToolkit();
@@ -29,10 +33,9 @@ double LayoutScale(const TFont& font)
     }
     const TTextMetrics now = toolkit.Measure(font, font.Size);
     const TTextMetrics then = toolkit.Measure(font, font.Size * 96.0 / dpi);
-    if (std::round(then.height) <= 0 || then.sampleWidth <= 0) {
-        return 1.0;
-    }
-    return std::max(std::round(now.height) / std::round(then.height), now.sampleWidth / then.sampleWidth);
+    const double byHeight = now.height > 0 ? std::round(now.height) / kLayoutTextHeight : 1.0;
+    const double byWidth = then.sampleWidth > 0 ? now.sampleWidth / then.sampleWidth : 1.0;
+    return std::max(byHeight, byWidth);
 }
 
 } // namespace
@@ -216,6 +219,21 @@ void TForm::SetFont(const TFont& font)
     peer_->SetFont(installed);
     scale_ = LayoutScale(installed);
     Relayout();
+}
+
+void TForm::SetWindowState(TWindowState state)
+{
+    peer_->SetWindowState(state);
+}
+
+void TForm::ScreenDensityChanged()
+{
+    SetFont(font_);
+    for (TControl* control : controls_) {
+        if (control->HasPeer()) {
+            control->RefreshFont();
+        }
+    }
 }
 
 void TForm::Show()

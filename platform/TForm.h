@@ -34,6 +34,8 @@ enum class TPosition {
 };
 
 enum class TModalResult { None, Ok, Cancel };
+// How a window is shown: as laid out, as an icon, or filling the screen.
+enum class TWindowState { Normal, Minimized, Maximized };
 
 enum class TColor { BtnFace, Window };
 
@@ -60,12 +62,16 @@ public:
     void SetColor(TColor color);
     // The default is "MS Sans Serif", 8 points.
     void SetFont(const TFont& font);
+    // The screen's density changed under the form (another monitor): its
+    // fonts are made again for it and the layout is scaled again.
+    void ScreenDensityChanged();
     const TFont& Font() const { return font_; }
 
     // Runs once, in the creation step after construction.
     TNotifyEvent OnCreate;
 
     void Show();
+    void SetWindowState(TWindowState state);
     void Hide();
     // The close box does the same: hides the form; a modal form ends with
     // TModalResult::Cancel; the main form ends the application's event loop.

@@ -117,6 +117,9 @@ public:
 
     // Shows, raises and activates the window.
     virtual void Show() = 0;
+    // Shown minimised or maximised from the next Show on (and at once when
+    // already shown).
+    virtual void SetWindowState(TWindowState state) = 0;
     virtual void Hide() = 0;
     virtual bool Visible() const = 0;
 
@@ -217,6 +220,9 @@ public:
     // The program's version resource ("" without one).
     virtual std::string Version() const = 0;
 
+    // The show request the program was started with (its main window opens
+    // so); normal where the system makes none.
+    virtual TWindowState StartupWindowState() const = 0;
     // Handles events until Quit.
     virtual void RunLoop() = 0;
     virtual void Quit() = 0;

@@ -3,6 +3,8 @@
 
 #include "platform/qt/LargeLineEdit.h"
 
+#include "platform/TApplication.h"
+#include "platform/TClipboard.h"
 #include "platform/qt/LargeLineEditAccessible.h"
 
 #include <QAccessible>
@@ -32,43 +34,28 @@ namespace {
 constexpr qsizetype kMaxWindow = 8192;
 // Context given to input methods on each side of the caret.
 constexpr qsizetype kSurrounding = 1000;
-constexpr std::int64_t kUnit = kPositionUnit;
+constexpr std::int64_t kUnit = views::kPositionUnit;
 
 std::int64_t Pixels(std::int64_t units)
 {
-    return ToPixels(units);
+    return views::ToPixels(units);
+}
+
+int ToUnits(qreal pixels)
+{
+    return qRound(pixels * kUnit);
+}
+
+// Drawn as a space, as the toolkit's line edit does, to avoid boxes.
+bool ShownAsSpace(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x20 || u == 0x2028 || u == 0x2029 || u == 0xFFFC;
 }
 
 // Space between the contents rectangle and the text, as in QLineEdit.
 constexpr int kHorizontalMargin = 2;
 constexpr int kVerticalMargin = 1;
-
-bool IsMark(QChar c)
-{
-    const QChar::Category cat = c.category();
-    return cat == QChar::Mark_NonSpacing || cat == QChar::Mark_SpacingCombining ||
-           cat == QChar::Mark_Enclosing;
-}
-
-// Belongs to the character before it, so a layout never starts with it.
-bool Continues(QChar c)
-{
-    return c.isLowSurrogate() || IsMark(c);
-}
-
-// Where word moves stop, as in the toolkit's text layout.
-bool IsWordSeparator(QChar c)
-{
-    switch (c.unicode()) {
-    case '.': case ',': case '?': case '!': case '@': case '#': case '$': case ':': case ';':
-    case '-': case '<': case '>': case '[': case ']': case '(': case ')': case '{': case '}':
-    case '=': case '/': case '+': case '%': case '&': case '^': case '*': case '\'': case '"':
-    case '`': case '~': case '|': case '\\':
-        return true;
-    default:
-        return false;
-    }
-}
 
 QString FromUtf8(std::string_view text)
 {
@@ -99,6 +86,10 @@ LargeLineEdit::LargeLineEdit(QWidget* parent) : QWidget(parent)
     setBackgroundRole(QPalette::Base);
     setMouseTracking(true);
     setCursor(Qt::IBeamCursor);
+    model_.EnableUtf16Offsets();
+    model_.SetCharStep([this](std::string_view text, std::size_t pos, bool forward) {
+        return charStep(text, pos, forward);
+    });
     measureFont();
     InstallLargeLineEditAccessible();
 }
@@ -107,58 +98,65 @@ LargeLineEdit::~LargeLineEdit() = default;
 
 std::string LargeLineEdit::text() const
 {
-    return ToUtf8(text_);
+    return model_.Text();
+}
+
+QString LargeLineEdit::Slice(std::size_t from, std::size_t to) const
+{
+    return FromUtf8(std::string_view(model_.Text()).substr(from, to - from));
+}
+
+QString LargeLineEdit::textRange(qsizetype from, qsizetype to) const
+{
+    const std::size_t a = Bytes(from);
+    return Slice(a, std::max(a, Bytes(to)));
 }
 
 void LargeLineEdit::setText(std::string_view text)
 {
-    text_ = FromUtf8(text);
-    cursor_ = anchor_ = text_.size();
-    history_.clear();
-    reindexFrom(0);
+    model_.SetText(std::string(text));
     textChanged();
 }
 
 void LargeLineEdit::clear()
 {
     // Like the toolkit's clear(): an edit the user can undo.
-    selectAll();
-    removeSelection();
+    model_.Clear();
     textChanged();
 }
 
 void LargeLineEdit::setCursorPosition(qsizetype pos)
 {
-    moveCursor(std::clamp<qsizetype>(pos, 0, text_.size()), false);
+    moveCursor(Bytes(pos), false);
 }
 
 std::string LargeLineEdit::selectedText() const
 {
-    return ToUtf8(text_.mid(selectionStart(), selectionEnd() - selectionStart()));
+    return model_.SelectedText();
 }
 
 void LargeLineEdit::setSelection(qsizetype start, qsizetype length)
 {
-    start = std::clamp<qsizetype>(start, 0, text_.size());
-    anchor_ = start;
-    moveCursor(std::clamp<qsizetype>(start + length, 0, text_.size()), true);
+    const std::size_t anchor = Bytes(start);
+    model_.SetSelection(anchor, Bytes(start + length));
+    moveCursor(model_.Cursor(), true);
 }
 
 void LargeLineEdit::selectAll()
 {
-    anchor_ = 0;
-    moveCursor(text_.size(), true);
+    model_.SelectAll();
+    moveCursor(model_.Cursor(), true);
 }
 
 void LargeLineEdit::deselect()
 {
-    anchor_ = cursor_;
+    model_.Deselect();
     update();
 }
 
 void LargeLineEdit::insert(std::string_view text)
 {
-    insertText(FromUtf8(text));
+    model_.Insert(text);
     textChanged();
 }
 
@@ -173,67 +171,73 @@ void LargeLineEdit::cut()
 
 void LargeLineEdit::copy() const
 {
-    copyTo(QClipboard::Clipboard);
+    // Through the program's clipboard, as Set! writes it: served by the
+    // program's own owner, and kept when the program ends.
+    if (hasSelectedText())
+        CopyToClipboard(selectedText());
 }
 
 void LargeLineEdit::copyTo(int mode) const
 {
     if (hasSelectedText())
-        QGuiApplication::clipboard()->setText(text_.mid(selectionStart(), selectionEnd() - selectionStart()),
-                                              static_cast<QClipboard::Mode>(mode));
+        QGuiApplication::clipboard()->setText(FromUtf8(selectedText()), static_cast<QClipboard::Mode>(mode));
 }
 
 void LargeLineEdit::paste()
 {
-    // Line breaks stay in the text, as in the toolkit's line edit; they are
-    // drawn as spaces.
-    const QString clip = QGuiApplication::clipboard()->text();
-    if (clip.isEmpty() && !hasSelectedText())
+    // The clipboard's text as the program reads it (its bytes, not the
+    // toolkit's conversion), with the same presentation of a failure. Line
+    // breaks stay in the text, as in the toolkit's line edit; they are drawn
+    // as spaces.
+    std::string bytes;
+    bool read = false;
+    const auto get = [&] {
+        bytes = Clipboard()->GetAsText();
+        read = true;
+    };
+    if (Application != nullptr)
+        Application->Protect(get);
+    else
+        get();
+    if (!read)
         return;
-    separate();
-    insertText(clip);
-    separate();
+    model_.Paste(bytes);
     textChanged();
 }
 
 void LargeLineEdit::undo()
 {
-    if (!history_.canUndo())
+    if (!model_.CanUndo())
         return;
-    EditHistory::Step step = history_.takeUndo();
-    for (auto e = step.rbegin(); e != step.rend(); ++e)
-        applyEdit(e->pos, e->inserted.size(), e->removed);
-    cursor_ = step.front().cursorBefore;
-    anchor_ = step.front().anchorBefore;
-    history_.undone(std::move(step));
+    model_.Undo();
     textChanged();
 }
 
 void LargeLineEdit::redo()
 {
-    if (!history_.canRedo())
+    if (!model_.CanRedo())
         return;
-    EditHistory::Step step = history_.takeRedo();
-    for (const EditHistory::Edit& e : step)
-        applyEdit(e.pos, e.removed.size(), e.inserted);
-    cursor_ = anchor_ = step.back().pos + step.back().inserted.size();
-    history_.redone(std::move(step));
+    model_.Redo();
     textChanged();
 }
 
 std::pair<qsizetype, qsizetype> LargeLineEdit::visibleRange() const
 {
-    const qsizetype first = positionAt(hscroll_ * kUnit);
-    const qsizetype last = positionAt((hscroll_ + std::max(1, lineRect().width()) - 1) * kUnit);
-    return {first, std::min(text_.size(), last + 1)};
+    const views::LinePositions& positions = model_.Positions();
+    const std::size_t first = positions.PositionAt(hscroll_ * kUnit);
+    const std::size_t last = positions.PositionAt((hscroll_ + std::max(1, lineRect().width()) - 1) * kUnit);
+    return {Units(first), Units(model_.NextCharPos(last))};
 }
 
-QRect LargeLineEdit::characterRect(qsizetype pos) const
+QRect LargeLineEdit::characterRect(qsizetype unit) const
 {
-    pos = std::clamp<qsizetype>(pos, 0, text_.size());
+    const std::size_t pos = Bytes(unit);
+    const views::LinePositions& positions = model_.Positions();
     const QRect line = lineRect();
-    const std::int64_t x = Pixels(xOf(pos)) - hscroll_ + line.x();
-    const std::int64_t w = pos < text_.size() ? std::max<std::int64_t>(1, Pixels(xOf(nextCharPos(pos))) - Pixels(xOf(pos))) : 1;
+    const std::int64_t x = Pixels(positions.XOf(pos)) - hscroll_ + line.x();
+    const std::int64_t w = pos < model_.Text().size()
+                               ? std::max<std::int64_t>(1, Pixels(positions.XOf(model_.NextCharPos(pos))) - Pixels(positions.XOf(pos)))
+                               : 1;
     if (x + w < line.left() || x > line.right())
         return {};
     return QRect(static_cast<int>(x), line.y(), static_cast<int>(w), line.height());
@@ -271,23 +275,28 @@ int LargeLineEdit::cursorWidth() const
 LargeLineEdit::Window LargeLineEdit::window() const
 {
     const QRect line = lineRect();
-    const qsizetype n = text_.size();
+    const views::LinePositions& positions = model_.Positions();
+    const std::string& text = model_.Text();
+    const std::size_t n = text.size();
     Window w;
-    w.begin = positionAt(hscroll_ * kUnit);
-    while (w.begin > 0 && w.begin < n && Continues(text_[w.begin]))
+    // Never from inside a character or at a mark, which belongs to the
+    // character before it: both take no room of their own.
+    w.begin = positions.PositionAt(hscroll_ * kUnit);
+    while (w.begin > 0 && w.begin < n && positions.AdvanceAt(w.begin) == 0)
         --w.begin;
-    const std::int64_t left = xOf(w.begin);
+    const std::int64_t left = positions.XOf(w.begin);
     // A little beyond the right edge: the layout's kerning may pull
     // characters in.
     const std::int64_t right = (hscroll_ + line.width() + line.width() / 4 + 16) * kUnit;
     std::int64_t x = left;
     w.end = w.begin;
-    while (w.end < n && x <= right && w.end - w.begin < kMaxWindow)
-        x += advanceAt(w.end++);
-    while (w.end < n && Continues(text_[w.end]))
+    while (w.end < n && x <= right && w.end - w.begin < static_cast<std::size_t>(kMaxWindow))
+        x += positions.AdvanceAt(w.end++);
+    while (w.end < n && positions.AdvanceAt(w.end) == 0)
         ++w.end;
+    w.units = model_.Utf16Offset(w.begin);
 
-    QString shown = text_.mid(w.begin, w.end - w.begin);
+    QString shown = Slice(w.begin, w.end);
     for (QChar& c : shown)
         if (ShownAsSpace(c))
             c = u' ';
@@ -306,8 +315,9 @@ LargeLineEdit::Window LargeLineEdit::window() const
     w.y = line.y() - (qRound(textLine.ascent()) - QFontMetrics(font()).ascent());
     // The index rounds advances to pixels, the layout does not: keep the
     // caret inside the line as drawn.
-    if (cursor_ >= w.begin && cursor_ <= w.end) {
-        const int cx = w.x + qRound(textLine.cursorToX(static_cast<int>(cursor_ - w.begin)));
+    const std::size_t cursor = model_.Cursor();
+    if (cursor >= w.begin && cursor <= w.end) {
+        const int cx = w.x + qRound(textLine.cursorToX(w.index(model_, cursor)));
         if (cx > line.right())
             w.x -= cx - line.right();
         else if (cx < line.left())
@@ -320,9 +330,10 @@ QRect LargeLineEdit::caretRect() const
 {
     const Window w = window();
     const QRect line = lineRect();
+    const std::size_t cursor = model_.Cursor();
     int x = line.x();
-    if (cursor_ >= w.begin && cursor_ <= w.end)
-        x = w.x + qRound(w.layout->lineAt(0).cursorToX(static_cast<int>(cursor_ - w.begin)));
+    if (cursor >= w.begin && cursor <= w.end)
+        x = w.x + qRound(w.layout->lineAt(0).cursorToX(w.index(model_, cursor)));
     return QRect(x - 2, line.y() - 1, cursorWidth() + 4, line.height() + 2);
 }
 
@@ -339,20 +350,21 @@ void LargeLineEdit::paintEvent(QPaintEvent*)
     const QPalette& pal = palette();
     painter.setPen(pal.text().color());
     QList<QTextLayout::FormatRange> selections;
-    const qsizetype selBegin = std::clamp(selectionStart(), w.begin, w.end);
-    const qsizetype selEnd = std::clamp(selectionEnd(), w.begin, w.end);
+    const std::size_t selBegin = std::clamp(model_.SelectionStart(), w.begin, w.end);
+    const std::size_t selEnd = std::clamp(model_.SelectionEnd(), w.begin, w.end);
     if (selBegin < selEnd) {
         QTextLayout::FormatRange range;
-        range.start = static_cast<int>(selBegin - w.begin);
-        range.length = static_cast<int>(selEnd - selBegin);
+        range.start = w.index(model_, selBegin);
+        range.length = w.index(model_, selEnd) - range.start;
         range.format.setBackground(pal.brush(QPalette::Highlight));
         range.format.setForeground(pal.brush(QPalette::HighlightedText));
         selections.append(range);
     }
     const QPointF origin(w.x, w.y);
     w.layout->draw(&painter, origin, selections, contents);
-    if (hasFocus() && caretOn_ && cursor_ >= w.begin && cursor_ <= w.end)
-        w.layout->drawCursor(&painter, origin, static_cast<int>(cursor_ - w.begin), cursorWidth());
+    const std::size_t cursor = model_.Cursor();
+    if (hasFocus() && caretOn_ && cursor >= w.begin && cursor <= w.end)
+        w.layout->drawCursor(&painter, origin, w.index(model_, cursor), cursorWidth());
 }
 
 QSize LargeLineEdit::sizeHint() const
@@ -383,16 +395,22 @@ QSize LargeLineEdit::minimumSizeHint() const
 
 void LargeLineEdit::measureFont()
 {
-    positions_.setFont(font());
-}
-
-qsizetype LargeLineEdit::nearestPosition(std::int64_t x) const
-{
-    const qsizetype i = positionAt(x);
-    if (i >= text_.size())
-        return text_.size();
-    const std::int64_t left = xOf(i);
-    return x - left < (advanceAt(i) + 1) / 2 ? i : nextCharPos(i);
+    // The advance of each character as the toolkit's layout has it, once
+    // per character and font: control characters as the spaces they are
+    // drawn as, marks none.
+    const QFontMetricsF fm(font());
+    model_.Positions().SetMeasure([fm](std::string_view bytes) {
+        const QString c = FromUtf8(bytes);
+        if (c.isEmpty())
+            return 0;
+        if (c.size() == 1 && ShownAsSpace(c[0]))
+            return ToUnits(fm.horizontalAdvance(u' '));
+        const QChar::Category cat = c[0].category();
+        if (c.size() == 1 && (cat == QChar::Mark_NonSpacing || cat == QChar::Mark_Enclosing))
+            return 0;
+        return ToUnits(fm.horizontalAdvance(c));
+    });
+    model_.Positions().ReindexFrom(0);
 }
 
 void LargeLineEdit::adjustScroll()
@@ -400,93 +418,56 @@ void LargeLineEdit::adjustScroll()
     // As the toolkit's line edit scrolls: only as far as needed to show the
     // caret, and no empty room on the right once the text is wider than the
     // field.
-    const int width = lineRect().width();
-    const std::int64_t used = Pixels(textWidth()) + 1;
-    const std::int64_t cx = Pixels(xOf(cursor_));
-    if (used <= width)
-        hscroll_ = 0;
-    else if (cx - hscroll_ >= width)
-        hscroll_ = cx - width + 1;
-    else if (cx - hscroll_ < 0 && hscroll_ < used)
-        hscroll_ = cx;
-    else if (used - hscroll_ < width)
-        hscroll_ = used - width + 1;
-    else
-        hscroll_ = std::max<std::int64_t>(0, hscroll_);
+    hscroll_ = model_.ScrollFor(hscroll_, lineRect().width());
 }
 
-qsizetype LargeLineEdit::xToPos(int x) const
+std::size_t LargeLineEdit::xToPos(int x) const
 {
     const Window w = window();
     const QTextLine line = w.layout->lineAt(0);
-    if (x >= w.x && x <= w.x + line.naturalTextWidth() && w.end > w.begin)
-        return w.begin + line.xToCursor(x - w.x, QTextLine::CursorBetweenCharacters);
-    return nearestPosition((hscroll_ + x - lineRect().x()) * kUnit);
+    if (x >= w.x && x <= w.x + line.naturalTextWidth() && w.end > w.begin) {
+        const int index = line.xToCursor(x - w.x, QTextLine::CursorBetweenCharacters);
+        return model_.PositionOfUtf16(w.units + static_cast<std::size_t>(std::max(0, index)));
+    }
+    return model_.NearestPosition((hscroll_ + x - lineRect().x()) * kUnit);
 }
 
 // --- Caret movement ----------------------------------------------------------
 
-qsizetype LargeLineEdit::nextCharPos(qsizetype pos) const
+std::size_t LargeLineEdit::charStep(std::string_view text, std::size_t pos, bool forward) const
 {
-    if (pos >= text_.size())
-        return text_.size();
-    const qsizetype len = std::min<qsizetype>(text_.size() - pos, 64);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, QStringView(text_).mid(pos, len));
-    const qsizetype next = finder.toNextBoundary();
-    return next <= 0 ? pos + 1 : pos + next;
-}
-
-qsizetype LargeLineEdit::prevCharPos(qsizetype pos) const
-{
-    if (pos <= 0)
-        return 0;
-    const qsizetype begin = std::max<qsizetype>(0, pos - 64);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, QStringView(text_).mid(begin, pos - begin));
+    // What the toolkit draws as one character (a letter with its marks, a
+    // surrogate pair), found in a few characters around pos.
+    const std::size_t n = text.size();
+    if (forward) {
+        std::size_t end = pos;
+        for (int k = 0; k < 32 && end < n; ++k)
+            end += views::CharLength(text, end, views::TextEncoding::Utf8);
+        const QString window = FromUtf8(text.substr(pos, end - pos));
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
+        const qsizetype next = finder.toNextBoundary();
+        if (next <= 0)
+            return pos + views::CharLength(text, pos, views::TextEncoding::Utf8);
+        return pos + ToUtf8(window.left(next)).size();
+    }
+    std::size_t begin = pos;
+    for (int k = 0; k < 32 && begin > 0; ++k) {
+        --begin;
+        while (begin > 0 && views::IsContinuation(static_cast<unsigned char>(text[begin])))
+            --begin;
+    }
+    const QString window = FromUtf8(text.substr(begin, pos - begin));
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
     finder.toEnd();
     const qsizetype prev = finder.toPreviousBoundary();
-    return prev < 0 ? pos - 1 : begin + prev;
+    if (prev < 0)
+        return pos - 1;
+    return begin + ToUtf8(window.left(prev)).size();
 }
 
-qsizetype LargeLineEdit::nextWordPos(qsizetype pos) const
+void LargeLineEdit::moveCursor(std::size_t pos, bool mark)
 {
-    const qsizetype n = text_.size();
-    if (pos >= n)
-        return n;
-    if (IsWordSeparator(text_[pos])) {
-        ++pos;
-        while (pos < n && IsWordSeparator(text_[pos]))
-            ++pos;
-    } else {
-        while (pos < n && !text_[pos].isSpace() && !IsWordSeparator(text_[pos]))
-            ++pos;
-    }
-    while (pos < n && text_[pos].isSpace())
-        ++pos;
-    return pos;
-}
-
-qsizetype LargeLineEdit::prevWordPos(qsizetype pos) const
-{
-    while (pos > 0 && text_[pos - 1].isSpace())
-        --pos;
-    if (pos > 0 && IsWordSeparator(text_[pos - 1])) {
-        --pos;
-        while (pos > 0 && IsWordSeparator(text_[pos - 1]))
-            --pos;
-    } else {
-        while (pos > 0 && !text_[pos - 1].isSpace() && !IsWordSeparator(text_[pos - 1]))
-            --pos;
-    }
-    return pos;
-}
-
-void LargeLineEdit::moveCursor(qsizetype pos, bool mark)
-{
-    if (pos != cursor_)
-        separate();
-    cursor_ = pos;
-    if (!mark)
-        anchor_ = pos;
+    model_.MoveCursor(pos, mark);
     adjustScroll();
     resetBlink();
     update();
@@ -494,72 +475,22 @@ void LargeLineEdit::moveCursor(qsizetype pos, bool mark)
     notifyAccessible();
 }
 
-void LargeLineEdit::selectWordAt(qsizetype pos)
+void LargeLineEdit::selectWordAt(std::size_t pos)
 {
-    // As the toolkit does it: the word around pos, without the spaces after.
-    const qsizetype begin = prevWordPos(nextWordPos(pos));
-    qsizetype end = nextWordPos(begin);
-    while (end > pos && text_[end - 1].isSpace())
-        --end;
-    moveCursor(begin, false);
-    moveCursor(end, true);
+    model_.SelectWordAt(pos);
+    moveCursor(model_.Cursor(), true);
 }
 
 // --- Editing -------------------------------------------------------------------
 
-void LargeLineEdit::applyEdit(qsizetype pos, qsizetype removedLength, const QString& inserted)
-{
-    text_.replace(pos, removedLength, inserted);
-    reindexFrom(pos);
-}
-
-void LargeLineEdit::replace(qsizetype from, qsizetype to, const QString& with)
-{
-    history_.record({from, text_.mid(from, to - from), with, cursor_, anchor_});
-    applyEdit(from, to - from, with);
-    cursor_ = anchor_ = from + with.size();
-}
-
 void LargeLineEdit::insertText(const QString& text)
 {
-    if (hasSelectedText()) {
-        separate();
-        replace(selectionStart(), selectionEnd(), text);
-    } else {
-        replace(cursor_, cursor_, text);
-    }
-}
-
-void LargeLineEdit::removeSelection()
-{
-    if (!hasSelectedText())
-        return;
-    separate();
-    replace(selectionStart(), selectionEnd(), {});
-}
-
-void LargeLineEdit::backspace()
-{
-    if (hasSelectedText()) {
-        removeSelection();
-        return;
-    }
-    if (cursor_ == 0)
-        return;
-    // One character, not a whole cluster, as the toolkit does; a surrogate
-    // pair goes as one.
-    qsizetype from = cursor_ - 1;
-    if (from > 0 && text_[from].isLowSurrogate() && text_[from - 1].isHighSurrogate())
-        --from;
-    replace(from, cursor_, {});
+    model_.Insert(ToUtf8(text));
 }
 
 void LargeLineEdit::del()
 {
-    if (hasSelectedText())
-        removeSelection();
-    else if (cursor_ < text_.size())
-        replace(cursor_, nextCharPos(cursor_), {});
+    model_.Delete();
 }
 
 void LargeLineEdit::textChanged()
@@ -577,11 +508,11 @@ void LargeLineEdit::notifyAccessible()
         return;
     // The caret and the selection; readers ask for the text they want, a big
     // one is not sent along.
-    QAccessibleTextCursorEvent caret(this, static_cast<int>(cursor_));
+    QAccessibleTextCursorEvent caret(this, static_cast<int>(cursorPosition()));
     QAccessible::updateAccessibility(&caret);
     QAccessibleTextSelectionEvent selection(this, static_cast<int>(selectionStart()),
                                             static_cast<int>(selectionEnd()));
-    selection.setCursorPosition(static_cast<int>(cursor_));
+    selection.setCursorPosition(static_cast<int>(cursorPosition()));
     QAccessible::updateAccessibility(&selection);
 }
 
@@ -657,7 +588,7 @@ void LargeLineEdit::keyPressEvent(QKeyEvent* event)
     } else if (is(QKeySequence::Cut)) {
         cut();
     } else if (is(QKeySequence::DeleteEndOfLine)) {
-        setSelection(cursor_, text_.size() - cursor_);
+        model_.SetSelection(model_.Cursor(), model_.Text().size());
         copy();
         del();
     } else if (is(QKeySequence::MoveToStartOfLine) || is(QKeySequence::MoveToStartOfBlock) ||
@@ -665,41 +596,41 @@ void LargeLineEdit::keyPressEvent(QKeyEvent* event)
         moveCursor(0, false);
     } else if (is(QKeySequence::MoveToEndOfLine) || is(QKeySequence::MoveToEndOfBlock) ||
                is(QKeySequence::MoveToEndOfDocument)) {
-        moveCursor(text_.size(), false);
+        moveCursor(model_.Text().size(), false);
     } else if (is(QKeySequence::SelectStartOfLine) || is(QKeySequence::SelectStartOfBlock) ||
                is(QKeySequence::SelectStartOfDocument)) {
         moveCursor(0, true);
     } else if (is(QKeySequence::SelectEndOfLine) || is(QKeySequence::SelectEndOfBlock) ||
                is(QKeySequence::SelectEndOfDocument)) {
-        moveCursor(text_.size(), true);
+        moveCursor(model_.Text().size(), true);
     } else if (is(QKeySequence::MoveToNextChar)) {
-        moveCursor(nextCharPos(cursor_), false);
+        moveCursor(model_.NextCharPos(model_.Cursor()), false);
     } else if (is(QKeySequence::SelectNextChar)) {
-        moveCursor(nextCharPos(cursor_), true);
+        moveCursor(model_.NextCharPos(model_.Cursor()), true);
     } else if (is(QKeySequence::MoveToPreviousChar)) {
-        moveCursor(prevCharPos(cursor_), false);
+        moveCursor(model_.PrevCharPos(model_.Cursor()), false);
     } else if (is(QKeySequence::SelectPreviousChar)) {
-        moveCursor(prevCharPos(cursor_), true);
+        moveCursor(model_.PrevCharPos(model_.Cursor()), true);
     } else if (is(QKeySequence::MoveToNextWord)) {
-        moveCursor(nextWordPos(cursor_), false);
+        moveCursor(model_.NextWordPos(model_.Cursor()), false);
     } else if (is(QKeySequence::SelectNextWord)) {
-        moveCursor(nextWordPos(cursor_), true);
+        moveCursor(model_.NextWordPos(model_.Cursor()), true);
     } else if (is(QKeySequence::MoveToPreviousWord)) {
-        moveCursor(prevWordPos(cursor_), false);
+        moveCursor(model_.PrevWordPos(model_.Cursor()), false);
     } else if (is(QKeySequence::SelectPreviousWord)) {
-        moveCursor(prevWordPos(cursor_), true);
+        moveCursor(model_.PrevWordPos(model_.Cursor()), true);
     } else if (is(QKeySequence::Delete)) {
         del();
     } else if (is(QKeySequence::DeleteStartOfWord)) {
         if (!hasSelectedText())
-            moveCursor(prevWordPos(cursor_), true);
+            moveCursor(model_.PrevWordPos(model_.Cursor()), true);
         del();
     } else if (is(QKeySequence::DeleteEndOfWord)) {
         if (!hasSelectedText())
-            moveCursor(nextWordPos(cursor_), true);
+            moveCursor(model_.NextWordPos(model_.Cursor()), true);
         del();
     } else if (key == Qt::Key_Backspace && !ctrl) {
-        backspace();
+        model_.Backspace();
     } else {
         // Printable text, but not Ctrl+letter (AltGr, which is Ctrl+Alt, is).
         const QString text = event->text();
@@ -730,10 +661,9 @@ void LargeLineEdit::inputMethodEvent(QInputMethodEvent* event)
     // Commits only: text being composed is not shown in the field.
     if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
         if (event->replacementLength() > 0) {
-            const qsizetype from =
-                std::clamp<qsizetype>(cursor_ + event->replacementStart(), 0, text_.size());
-            const qsizetype to = std::min<qsizetype>(from + event->replacementLength(), text_.size());
-            replace(from, to, event->commitString());
+            const qsizetype from = std::clamp<qsizetype>(cursorPosition() + event->replacementStart(), 0, length());
+            const qsizetype to = std::min<qsizetype>(from + event->replacementLength(), length());
+            model_.Replace(Bytes(from), Bytes(to), ToUtf8(event->commitString()));
         } else {
             insertText(event->commitString());
         }
@@ -745,8 +675,10 @@ void LargeLineEdit::inputMethodEvent(QInputMethodEvent* event)
 QVariant LargeLineEdit::inputMethodQuery(Qt::InputMethodQuery query) const
 {
     // Input methods get the text near the caret only, not megabytes.
-    const qsizetype begin = std::max<qsizetype>(0, cursor_ - kSurrounding);
-    const qsizetype end = std::min(text_.size(), cursor_ + kSurrounding);
+    const qsizetype cursor = cursorPosition();
+    const qsizetype anchor = Units(model_.Anchor());
+    const qsizetype begin = std::max<qsizetype>(0, cursor - kSurrounding);
+    const qsizetype end = std::min(length(), cursor + kSurrounding);
     switch (query) {
     case Qt::ImEnabled:
         return isEnabled();
@@ -756,22 +688,22 @@ QVariant LargeLineEdit::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImFont:
         return font();
     case Qt::ImAbsolutePosition:
-        return QVariant::fromValue(cursor_);
+        return QVariant::fromValue(cursor);
     case Qt::ImCursorPosition:
-        return static_cast<int>(cursor_ - begin);
+        return static_cast<int>(cursor - begin);
     case Qt::ImAnchorPosition:
-        return static_cast<int>(std::clamp(anchor_, begin, end) - begin);
+        return static_cast<int>(std::clamp(anchor, begin, end) - begin);
     case Qt::ImSurroundingText:
-        return text_.mid(begin, end - begin);
+        return textRange(begin, end);
     case Qt::ImCurrentSelection: {
         const qsizetype a = std::clamp(selectionStart(), begin, end);
         const qsizetype b = std::clamp(selectionEnd(), begin, end);
-        return text_.mid(a, b - a);
+        return textRange(a, b);
     }
     case Qt::ImTextBeforeCursor:
-        return text_.mid(begin, cursor_ - begin);
+        return textRange(begin, cursor);
     case Qt::ImTextAfterCursor:
-        return text_.mid(cursor_, end - cursor_);
+        return textRange(cursor, end);
     default:
         return QWidget::inputMethodQuery(query);
     }
@@ -850,7 +782,7 @@ void LargeLineEdit::contextMenuEvent(QContextMenuEvent* event)
         ->setEnabled(hasSelectedText());
     menu.addSeparator();
     menu.addAction(label("Select All", QKeySequence::SelectAll), this, [this] { selectAll(); })
-        ->setEnabled(!text_.isEmpty() && !(selectionStart() == 0 && selectionEnd() == text_.size()));
+        ->setEnabled(!model_.Text().empty() && !(selectionStart() == 0 && selectionEnd() == length()));
     menu.exec(event->globalPos());
 }
 
@@ -901,7 +833,6 @@ void LargeLineEdit::changeEvent(QEvent* event)
     switch (event->type()) {
     case QEvent::FontChange:
         measureFont();
-        reindexFrom(0);
         adjustScroll();
         update();
         break;

@@ -4,23 +4,25 @@
 // draws the whole line on every repaint, which for 4 MB takes most of a
 // second, and the blinking caret repaints twice a second.
 //
-// This one keeps the text as UTF-16 with a coarse index of pixel positions
-// (LinePositions) and lays out only the characters in view. Otherwise it
+// This one is an adapter over the line entry's model (views/LineEdit.h),
+// which keeps the text as UTF-8 with a coarse index of pixel positions and
+// the undo history; it lays out only the characters in view. Otherwise it
 // behaves like the toolkit's line edit: the same frame and size, keys and
-// word moves, undo grouping (EditHistory), mouse (double click a word,
-// triple click all), clipboard, input methods and context menu; Enter and
-// Escape go to the window. Held to that by large_line_edit_test, which gives
-// the same keys to the toolkit's line edit and compares. The screen reader's
-// side is LargeLineEditAccessible.
+// word moves, a step over what is drawn as one character, mouse (double
+// click a word, triple click all), clipboard, input methods and context
+// menu; Enter and Escape go to the window. Positions in its interface are
+// UTF-16 units, as the toolkit counts. Held to that by large_line_edit_test,
+// which gives the same keys to the toolkit's line edit and compares. The
+// screen reader's side is LargeLineEditAccessible.
 
-#include "platform/qt/EditHistory.h"
-#include "platform/qt/LinePositions.h"
+#include "views/LineEdit.h"
 
 #include <QBasicTimer>
 #include <QPoint>
 #include <QString>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,14 +45,16 @@ public:
     std::string text() const;
     void setText(std::string_view text);
     void clear();
-    // The text as kept; positions below are in its UTF-16 units.
-    const QString& qtext() const { return text_; }
+    // The length and a range of the text in UTF-16 units, the positions
+    // below.
+    qsizetype length() const { return Units(model_.Text().size()); }
+    QString textRange(qsizetype from, qsizetype to) const;
 
-    qsizetype cursorPosition() const { return cursor_; }
+    qsizetype cursorPosition() const { return Units(model_.Cursor()); }
     void setCursorPosition(qsizetype pos);
-    bool hasSelectedText() const { return cursor_ != anchor_; }
-    qsizetype selectionStart() const { return std::min(cursor_, anchor_); }
-    qsizetype selectionEnd() const { return std::max(cursor_, anchor_); }
+    bool hasSelectedText() const { return model_.HasSelection(); }
+    qsizetype selectionStart() const { return Units(model_.SelectionStart()); }
+    qsizetype selectionEnd() const { return Units(model_.SelectionEnd()); }
     std::string selectedText() const;
     // Selects `length` units from `start`; the caret goes to the far end.
     void setSelection(qsizetype start, qsizetype length);
@@ -64,8 +68,8 @@ public:
     void paste();
     void undo();
     void redo();
-    bool isUndoAvailable() const { return history_.canUndo(); }
-    bool isRedoAvailable() const { return history_.canRedo(); }
+    bool isUndoAvailable() const { return model_.CanUndo(); }
+    bool isRedoAvailable() const { return model_.CanRedo(); }
 
     // Pixels of text scrolled off to the left, and the characters [first,
     // last) at least partly in view.
@@ -74,7 +78,7 @@ public:
     // Where the character at `pos` is drawn, in widget coordinates (empty
     // when it is out of view), and the position nearest a point.
     QRect characterRect(qsizetype pos) const;
-    qsizetype positionAtPoint(const QPoint& point) const { return xToPos(point.x()); }
+    qsizetype positionAtPoint(const QPoint& point) const { return Units(xToPos(point.x())); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -97,14 +101,29 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    // The characters laid out for painting and hit testing.
+    // The characters laid out for painting and hit testing: the bytes
+    // [begin, end), whose text in the layout starts at UTF-16 unit `units`.
     struct Window {
-        qsizetype begin = 0;
-        qsizetype end = 0;
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        std::size_t units = 0;
         int x = 0; // widget x of the window's first character
         int y = 0; // widget y of the top of the laid-out line
         std::unique_ptr<QTextLayout> layout;
+        // The layout's cursor index of a byte position in the window.
+        int index(const views::LineEdit& model, std::size_t pos) const
+        {
+            return static_cast<int>(model.Utf16Offset(pos) - units);
+        }
     };
+
+    // UTF-16 units and byte positions.
+    qsizetype Units(std::size_t pos) const { return static_cast<qsizetype>(model_.Utf16Offset(pos)); }
+    std::size_t Bytes(qsizetype units) const
+    {
+        return model_.PositionOfUtf16(static_cast<std::size_t>(std::clamp<qsizetype>(units, 0, length())));
+    }
+    QString Slice(std::size_t from, std::size_t to) const;
 
     void initStyleOption(QStyleOptionFrame* option) const;
     QRect lineRect() const;
@@ -112,33 +131,18 @@ private:
     int cursorWidth() const;
     QRect caretRect() const;
 
-    // Positions along the line, in 1/64 pixel (LinePositions).
     void measureFont();
-    int advanceAt(qsizetype i) const { return positions_.advanceAt(i); }
-    void reindexFrom(qsizetype pos) { positions_.reindexFrom(pos); }
-    std::int64_t xOf(qsizetype pos) const { return positions_.xOf(pos); }
-    qsizetype positionAt(std::int64_t x) const { return positions_.positionAt(x); } // the character under x
-    qsizetype nearestPosition(std::int64_t x) const;
-    std::int64_t textWidth() const { return positions_.width(); }
     void adjustScroll();
-    qsizetype xToPos(int x) const;
+    std::size_t xToPos(int x) const;
+    std::size_t charStep(std::string_view text, std::size_t pos, bool forward) const;
 
-    // Caret movement.
-    qsizetype nextCharPos(qsizetype pos) const;
-    qsizetype prevCharPos(qsizetype pos) const;
-    qsizetype nextWordPos(qsizetype pos) const;
-    qsizetype prevWordPos(qsizetype pos) const;
-    void moveCursor(qsizetype pos, bool mark);
-    void selectWordAt(qsizetype pos);
+    // Caret movement, in bytes.
+    void moveCursor(std::size_t pos, bool mark);
+    void selectWordAt(std::size_t pos);
 
     // Editing.
-    void replace(qsizetype from, qsizetype to, const QString& with);
     void insertText(const QString& text);
-    void removeSelection();
-    void backspace();
     void del();
-    void separate() { history_.separate(); }
-    void applyEdit(qsizetype pos, qsizetype removedLength, const QString& inserted);
     void copyTo(int mode) const;
 
     void textChanged();
@@ -146,13 +150,8 @@ private:
     void resetBlink();
     void updateCaret();
 
-    QString text_;
-    qsizetype cursor_ = 0;
-    qsizetype anchor_ = 0;
+    views::LineEdit model_{views::TextEncoding::Utf8};
     std::int64_t hscroll_ = 0;
-
-    LinePositions positions_{text_};
-    EditHistory history_;
 
     QBasicTimer blink_;
     bool caretOn_ = false;

@@ -119,7 +119,7 @@ public:
     void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
     void replaceText(int start, int end, const QString& text) override
     {
-        const qsizetype n = edit()->qtext().size();
+        const qsizetype n = edit()->length();
         const qsizetype a = std::clamp<qsizetype>(start, 0, n);
         const qsizetype b = std::clamp<qsizetype>(end, a, n);
         edit()->setSelection(a, b - a);
@@ -136,13 +136,13 @@ private:
     }
 
     // AccessibleTextSource
-    int length() const override { return Int(edit()->qtext().size()); }
+    int length() const override { return Int(edit()->length()); }
     QString textRange(int begin, int end) const override
     {
-        const qsizetype n = edit()->qtext().size();
+        const qsizetype n = edit()->length();
         const qsizetype a = std::clamp<qsizetype>(begin, 0, n);
         const qsizetype b = std::clamp<qsizetype>(end, a, n);
-        return edit()->qtext().mid(a, b - a);
+        return edit()->textRange(a, b);
     }
     int caret() const override { return cursorPosition(); }
     // One line, shown in one row.

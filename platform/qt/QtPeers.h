@@ -100,6 +100,8 @@ public:
     std::string_view PathSeparators() const override { return "/"; }
     std::string LowerCase(std::string_view text) const override;
     std::string Version() const override;
+    // An X11 program is started with no show request.
+    TWindowState StartupWindowState() const override { return TWindowState::Normal; }
 
     void RunLoop() override;
     void Quit() override;

@@ -150,6 +150,14 @@ public:
         widget_->activateWindow();
     }
 
+    void SetWindowState(TWindowState state) override
+    {
+        const Qt::WindowStates kept = widget_->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
+        widget_->setWindowState(kept | (state == TWindowState::Maximized   ? Qt::WindowMaximized
+                                        : state == TWindowState::Minimized ? Qt::WindowMinimized
+                                                                           : Qt::WindowNoState));
+    }
+
     void Hide() override { widget_->hide(); }
     bool Visible() const override { return widget_->isVisible(); }
 

@@ -244,6 +244,28 @@ public:
 
     double ScreenDpi() const override { return ScreenDpiNow(); }
 
+    TWindowState StartupWindowState() const override
+    {
+        // What the starter asked (start /min, start /max, a shortcut's
+        // "Run" setting): the show state it gave the process.
+        STARTUPINFOA info{};
+        info.cb = sizeof info;
+        GetStartupInfoA(&info);
+        if ((info.dwFlags & STARTF_USESHOWWINDOW) == 0)
+            return TWindowState::Normal;
+        switch (info.wShowWindow) {
+        case SW_SHOWMINIMIZED:
+        case SW_MINIMIZE:
+        case SW_SHOWMINNOACTIVE:
+        case SW_FORCEMINIMIZE:
+            return TWindowState::Minimized;
+        case SW_SHOWMAXIMIZED:
+            return TWindowState::Maximized;
+        default:
+            return TWindowState::Normal;
+        }
+    }
+
     std::unique_ptr<FormPeer> MakeForm(TForm& form) override;
     std::unique_ptr<ButtonPeer> MakeButton(TButton& button, FormPeer& parent) override;
     std::unique_ptr<EditPeer> MakeEdit(TEdit& edit, FormPeer& parent) override;

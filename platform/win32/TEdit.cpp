@@ -1,10 +1,11 @@
-// TEdit on Win32: a single-line EDIT whose text limit is lifted from the
-// default 32,767 characters to the control's most. Enter presses nothing
+// TEdit on Win32: the large line entry (LargeLineEdit), which takes a
+// million codes where the system's EDIT freezes. Enter presses nothing
 // here: the form decides.
 
 #include "platform/win32/Win32Peers.h"
 
 #include "platform/TEdit.h"
+#include "platform/win32/LargeLineEdit.h"
 
 namespace tamsel::win32 {
 
@@ -13,17 +14,16 @@ namespace {
 class Win32EditPeer : public WindowedPeer<EditPeer> {
 public:
     explicit Win32EditPeer(Win32FormPeer& form)
-        : WindowedPeer(form, MakeChild(form, "EDIT", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE))
+        : WindowedPeer(form, LargeLineEdit::Create(form.Window(), NextControlId()))
     {
-        SendMessageA(hwnd_, EM_SETLIMITTEXT, 0, 0); // 0: as much as the control can hold
-        KeepDialogKeys(hwnd_, &keys_);
     }
 
-    std::string Text() const override { return WindowText(hwnd_); }
-    void SetText(std::string_view text) override { SetWindowTextBytes(hwnd_, text); }
+    std::string Text() const override { return Entry().Text(); }
+    void SetText(std::string_view text) override { Entry().SetText(text); }
+    void NameFromLabel(std::string_view caption) override { Entry().SetAccessibleName(caption); }
 
 private:
-    DialogKeys keys_{false};
+    LargeLineEdit& Entry() const { return *LargeLineEdit::Of(hwnd_); }
 };
 
 } // namespace

@@ -145,10 +145,21 @@ TRect Win32FormPeer::Screen() const
             info.rcMonitor.bottom - info.rcMonitor.top};
 }
 
+void Win32FormPeer::SetWindowState(TWindowState state)
+{
+    state_ = state;
+    if (IsWindowVisible(hwnd_))
+        Show();
+}
+
 void Win32FormPeer::Show()
 {
     ShowApplicationOnTaskbar();
-    ShowWindow(hwnd_, SW_SHOW);
+    if (state_ == TWindowState::Minimized) {
+        ShowWindow(hwnd_, SW_SHOWMINIMIZED);
+        return;
+    }
+    ShowWindow(hwnd_, state_ == TWindowState::Maximized ? SW_SHOWMAXIMIZED : SW_SHOW);
     SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     SetForegroundWindow(hwnd_);
     SetActiveWindow(hwnd_);
@@ -330,10 +341,14 @@ LRESULT Win32FormPeer::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
         }
         break;
     case WM_DPICHANGED: {
-        // Another monitor's density: take the place the system suggests.
+        // Another monitor's density: the place the system suggests, then
+        // fonts and layout made again by the rule (which sets the size).
         const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
-        SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetScreenDpi(HIWORD(wParam));
+        form_.ScreenDensityChanged();
+        InvalidateRect(hwnd_, nullptr, TRUE);
         return 0;
     }
     case WM_SYSCOMMAND:

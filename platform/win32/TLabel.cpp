@@ -51,9 +51,19 @@ public:
     {
         caption_ = caption;
         form_.InvalidateArea(bounds_);
+        if (named_ != nullptr)
+            named_->NameFromLabel(caption_);
+    }
+
+    // The label is drawn by the form, so the control it names gives its
+    // name to screen readers itself.
+    void SetFocusControl(ControlPeer* control) override
+    {
+        named_ = dynamic_cast<Win32Control*>(control);
+        if (named_ != nullptr)
+            named_->NameFromLabel(caption_);
     }
     std::string Caption() const override { return caption_; }
-    void SetFocusControl(ControlPeer*) override {} // not yet: painted on the form, the label names nothing
 
     TSize NaturalSize() const override
     {
@@ -83,6 +93,7 @@ private:
     TRect bounds_;
     std::string caption_;
     HFONT ownFont_ = nullptr;
+    Win32Control* named_ = nullptr; // the control this label names
 };
 
 } // namespace

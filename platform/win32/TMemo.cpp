@@ -21,6 +21,19 @@ namespace tamsel::win32 {
 
 namespace {
 
+// The dialog manager selects the whole text of an edit that says it takes a
+// selection when Tab enters it, so that one typed key would replace the
+// editable memo's text. Without that answer the caret stays where the memo
+// had it (at the start, as its text is set), and nothing is selected.
+LRESULT CALLBACK NoSelectOnTabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    if (msg == WM_GETDLGCODE)
+        return DefSubclassProc(hwnd, msg, wParam, lParam) & ~static_cast<LRESULT>(DLGC_HASSETSEL);
+    if (msg == WM_NCDESTROY)
+        RemoveWindowSubclass(hwnd, NoSelectOnTabProc, 3);
+    return DefSubclassProc(hwnd, msg, wParam, lParam);
+}
+
 // The EDIT's Copy and Cut (its keys and its menu send these) write through
 // the program's clipboard, with its failure handling, instead of the
 // control's own.
@@ -142,6 +155,7 @@ private:
             SendMessageA(hwnd, EM_SETLIMITTEXT, 0, 0);
             KeepDialogKeys(hwnd, &keys_);
             SetWindowSubclass(hwnd, CopyThroughProgramProc, 2, 0);
+            SetWindowSubclass(hwnd, NoSelectOnTabProc, 3, 0);
         }
         return hwnd;
     }

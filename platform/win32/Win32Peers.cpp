@@ -26,8 +26,19 @@ void SetWindowTextBytes(HWND hwnd, std::string_view text)
     SetWindowTextA(hwnd, copy.c_str());
 }
 
+namespace {
+int monitorDpi = 0; // 0: the system's
+} // namespace
+
+void SetScreenDpi(int dpi)
+{
+    monitorDpi = dpi;
+}
+
 int ScreenDpiNow()
 {
+    if (monitorDpi > 0)
+        return monitorDpi;
     HDC dc = GetDC(nullptr);
     const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
     ReleaseDC(nullptr, dc);

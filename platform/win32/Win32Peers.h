@@ -23,8 +23,10 @@ void SetWindowTextBytes(HWND hwnd, std::string_view text);
 
 // A GDI font for `font` at the screen's density; the caller owns it.
 HFONT MakeFont(const TFont& font);
-// The screen's density, pixels per inch.
+// The screen's density, pixels per inch: the system's, or the monitor's
+// that a form was last moved to (WM_DPICHANGED, SetScreenDpi).
 int ScreenDpiNow();
+void SetScreenDpi(int dpi);
 
 // The instance the program's window classes are registered with.
 HINSTANCE Instance();
@@ -45,6 +47,9 @@ public:
     virtual bool PressIfButton() { return false; }
     // The font the form gives to controls with none of their own.
     virtual void FormFontChanged(HFONT) {}
+    // The caption of the label that names this control (TLabel::SetFocusControl),
+    // for controls that tell screen readers their name themselves.
+    virtual void NameFromLabel(std::string_view) {}
     virtual ControlPeer& Peer() = 0;
     // In the form's client area.
     virtual TRect Bounds() const = 0;
@@ -98,6 +103,7 @@ public:
     TSize FrameSize() const override;
     TRect Screen() const override;
     void Show() override;
+    void SetWindowState(TWindowState state) override;
     void Hide() override;
     bool Visible() const override;
     void SetModal(bool modal) override;
@@ -128,6 +134,7 @@ private:
     HBRUSH background_ = nullptr; // a system brush, not owned
     HFONT font_ = nullptr;
     std::vector<Win32Control*> controls_;
+    TWindowState state_ = TWindowState::Normal;
     bool modal_ = false;
     bool inModalLoop_ = false;
     std::vector<HWND> disabled_;

@@ -286,7 +286,11 @@ TEST_F(MainFormTest, ControlsFollowTheTabOrderAndNeitherOverlapNorCutTheirCaptio
         EXPECT_EQ(window.width, 444);
         EXPECT_EQ(window.height, 308);
     } else {
-        EXPECT_GT(window.width, 444) << "not scaled to the screen's density";
+        // Scaled by the font's text height against 13, which follows the
+        // density to within the steps of the face's sizes.
+        const double ratio = Application->GetToolkit().ScreenDpi() / 96;
+        EXPECT_NEAR(window.width, 444 * ratio, 444 * ratio * 0.05) << "not scaled to the screen's density";
+        EXPECT_NEAR(window.height, 308 * ratio, 308 * ratio * 0.05) << "not scaled to the screen's density";
     }
     EXPECT_TRUE(testing::FixedSize(*MainForm));
     const int touching = static_cast<int>(std::ceil(window.width / 444.0)); // one layout row

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# tamselproj_wine_e2e_test.sh PROGRAM.exe CLIPBOARD_HOLDER.exe ABOUT_TEXT CARET_PROBE.exe
+# tamselproj_wine_e2e_test.sh PROGRAM.exe CLIPBOARD_HOLDER.exe ABOUT_TEXT CARET_PROBE.exe CLIPBOARD_TOOL.exe
 # The Windows program under Wine, driven as its user drives it: keys through
 # xdotool, the X side of the clipboard (which Wine bridges to its own) through
 # xclip. Run by tests/support/with-wine.sh --wm --host, which gives it a display,
@@ -12,6 +12,7 @@ program=$1
 holder=$2
 about_text=$3
 caret_probe=$4
+clipboard_tool=$5
 wine=${TAMSEL_WINE:-wine}
 failures=0
 pid=
@@ -159,6 +160,30 @@ keys Tab Tab space # Set!
 read_clipboard
 expect_eq "Clear emptied the entry" "A" "$text"
 
+# A million codes pasted into the entry, then Set!: the window takes them at
+# once (the system's EDIT had not finished after 19 minutes) and sets exactly
+# those bytes. The text is put by a Windows program: Wine's import of a big X
+# clipboard is slow and lossy.
+"$wine" "$clipboard_tool" codes 1000000
+keys shift+Tab shift+Tab # BinEdit, all of its text selected
+start=$(date +%s%N)
+keys ctrl+v Tab Tab space # Set!
+expected_hex=$(python3 -c 'print("".join("%02x" % (i % 255 + 1) for i in range(1000000)))')
+got_hex=
+for _ in $(seq 60); do
+  got_hex=$("$wine" "$clipboard_tool" get | tr -d '\r')
+  [[ ${#got_hex} -ge 2000000 ]] && break
+  sleep 0.5
+done
+elapsed=$((($(date +%s%N) - start) / 1000000))
+if [[ "$got_hex" == "$expected_hex" ]]; then
+  echo "ok: a million codes pasted and set in $elapsed ms"
+else
+  fail "a million codes pasted: the clipboard holds ${#got_hex} hex digits after $elapsed ms"
+fi
+# Keys, Wine's process starts and the reads above take about 5 s of that.
+((elapsed < 30000)) || fail "the paste and Set! of a million codes took $elapsed ms"
+
 # The About dialog: its ten lines, Esc does not close it, OK does.
 keys shift+Tab shift+Tab shift+Tab # About (wrapping backwards from Set!)
 keys space
@@ -166,10 +191,14 @@ dialog=$(wait_window "$about_window") || fail "About did not open the dialog"
 if [[ -n ${dialog:-} ]]; then
   keys Escape
   gone "$about_window" && fail "Esc closed the dialog" || echo "ok: Esc does not close the dialog"
-  keys Tab ctrl+a ctrl+c # Memo1
+  # Tab into Memo1 puts the caret at the start with nothing selected: a
+  # typed key goes before the ten lines and replaces none of them.
+  keys Tab # Memo1
+  xdotool type --delay 30 'x'
+  keys ctrl+a ctrl+c
   expected=$(iconv -f WINDOWS-1251 -t UTF-8 "$about_text" | tr -d '\r')$'\n'
   read_clipboard
-  expect_eq "the About text, ten lines" "$expected" "$text"
+  expect_eq "the About text, ten lines, after Tab and a key" "x$expected" "$text"
   keys shift+Tab Return # OK
   gone "$about_window" && echo "ok: OK closes the dialog" || fail "OK did not close the dialog"
 fi

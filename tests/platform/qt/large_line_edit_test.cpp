@@ -1,5 +1,8 @@
 #include "platform/qt/LargeLineEdit.h"
 
+#include "platform/MemoryClipboardSystem.h"
+#include "platform/TClipboard.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -57,6 +60,8 @@ class LargeLineEditTest : public ::testing::Test {
 protected:
     LargeLineEditTest()
     {
+        // Copy, Cut and Paste go through the program's clipboard.
+        SetClipboard(std::make_unique<TClipboard>(std::make_unique<MemoryClipboardSystem>()));
         edit.resize(409, 21);
         edit.show();
         edit.setFocus();
@@ -73,15 +78,13 @@ struct EditCase {
 };
 
 // The same keys given to the toolkit's line edit and to ours leave the same
-// text, caret and selection.
+// text, caret, selection and clipboard: the toolkit's key bindings, its
+// steps over what it draws as one character, and the clipboard keys. The
+// editing rules themselves are the model's (tests/views/line_edit_keys_test).
 TEST_F(LargeLineEditTest, KeysEditLikeTheToolkitsLineEdit)
 {
     const std::vector<EditCase> cases = {
-        {"typing", "", -1, nullptr, {Type("72*105")}},
-        {"backspace", "abc", -1, nullptr, {Key(Qt::Key_Backspace)}},
         {"delete at home", "abc", -1, nullptr, {Key(Qt::Key_Home), Key(Qt::Key_Delete)}},
-        {"insert in the middle", "abc", -1, nullptr, {Key(Qt::Key_Left), Key(Qt::Key_Left), Type("X")}},
-        {"typing replaces the selection", "abc", -1, nullptr, {Key(Qt::Key_Home, kShift), Type("Z")}},
         {"arrow drops the selection", "abc", -1, nullptr,
          {Key(Qt::Key_Left, kShift), Key(Qt::Key_Left, kShift), Key(Qt::Key_Right)}},
         {"shift end", "abc", 1, nullptr, {Key(Qt::Key_End, kShift)}},
@@ -104,12 +107,6 @@ TEST_F(LargeLineEditTest, KeysEditLikeTheToolkitsLineEdit)
         {"undo twice, redo twice", "abc", -1, nullptr,
          {Type("xyz"), Key(Qt::Key_Left), Type("q"), Key(Qt::Key_Z, kCtrl), Key(Qt::Key_Z, kCtrl),
           Key(Qt::Key_Z, kCtrl), Key(Qt::Key_Z, kCtrl | kShift), Key(Qt::Key_Y, kCtrl)}},
-        {"undo backspaces at once", "ab cd", -1, nullptr,
-         {Key(Qt::Key_Backspace), Key(Qt::Key_Backspace), Key(Qt::Key_Z, kCtrl)}},
-        {"undo brings the selection back", "hello", -1, nullptr,
-         {Key(Qt::Key_A, kCtrl), Type("x"), Key(Qt::Key_Z, kCtrl)}},
-        {"typing after undo drops redo", "ab", -1, nullptr,
-         {Type("c"), Key(Qt::Key_Z, kCtrl), Type("d"), Key(Qt::Key_Y, kCtrl)}},
         {"copy a word, paste at the end", "hello world", -1, "-",
          {Key(Qt::Key_Left, kCtrl | kShift), Key(Qt::Key_C, kCtrl), Key(Qt::Key_End), Key(Qt::Key_V, kCtrl)}},
         {"cut and paste back", "hello world", -1, "-",
@@ -118,8 +115,6 @@ TEST_F(LargeLineEditTest, KeysEditLikeTheToolkitsLineEdit)
         {"ctrl insert, shift delete", "12*34", -1, "-",
          {Key(Qt::Key_Home, kShift), Key(Qt::Key_Insert, kCtrl), Key(Qt::Key_Delete, kShift),
           Key(Qt::Key_V, kCtrl), Key(Qt::Key_V, kCtrl)}},
-        {"line breaks pasted stay", "x", -1, "1*2\n3*4\r\n5\t6", {Key(Qt::Key_V, kCtrl)}},
-        {"undo a paste", "ab", 1, "1*2*3", {Type("c"), Key(Qt::Key_V, kCtrl), Key(Qt::Key_Z, kCtrl)}},
     };
     QLineEdit peer;
     peer.show();
@@ -136,13 +131,14 @@ TEST_F(LargeLineEditTest, KeysEditLikeTheToolkitsLineEdit)
             QGuiApplication::clipboard()->setText(QString::fromUtf8(c.clipboard));
         Press(&peer, c.steps);
         const QString peerClipboard = QGuiApplication::clipboard()->text();
+        Clipboard()->SetAsText(QGuiApplication::clipboard()->text().toStdString());
         if (c.clipboard)
-            QGuiApplication::clipboard()->setText(QString::fromUtf8(c.clipboard));
+            Clipboard()->SetAsText(c.clipboard);
         Press(&edit, c.steps);
         EXPECT_EQ(edit.text(), peer.text().toStdString());
         EXPECT_EQ(edit.cursorPosition(), peer.cursorPosition());
         EXPECT_EQ(edit.selectedText(), peer.selectedText().toStdString());
-        EXPECT_EQ(QGuiApplication::clipboard()->text(), peerClipboard);
+        EXPECT_EQ(Clipboard()->GetAsText(), peerClipboard.toStdString());
     }
 }
 
@@ -174,12 +170,12 @@ TEST_F(LargeLineEditTest, HoldsAMillionCodes)
 {
     const std::string codes = Codes(4 << 20);
     edit.setText(codes);
-    EXPECT_EQ(edit.cursorPosition(), edit.qtext().size());
+    EXPECT_EQ(edit.cursorPosition(), edit.length());
     QTest::keyClicks(&edit, "*7");
     EXPECT_EQ(edit.text(), codes + "*7");
     QTest::keyClick(&edit, Qt::Key_A, kCtrl);
     QTest::keyClick(&edit, Qt::Key_C, kCtrl);
-    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), codes + "*7");
+    EXPECT_EQ(Clipboard()->GetAsText(), codes + "*7");
     QTest::keyClick(&edit, Qt::Key_Z, kCtrl);
     EXPECT_EQ(edit.text(), codes);
 }

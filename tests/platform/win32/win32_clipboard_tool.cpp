@@ -1,6 +1,7 @@
 // The program's clipboard layer from the command line, for checks from the
 // X side: `set HEX` puts the bytes given in hexadecimal as the text, `get`
-// writes the text as hexadecimal, `acp` the ANSI code page.
+// writes the text as hexadecimal, `acp` the ANSI code page. `codes N` puts
+// byte-code text of N codes, 1*2*...*255*1*..., too big for a command line.
 
 #include "platform/Exception.h"
 #include "platform/TClipboard.h"
@@ -29,6 +30,14 @@ int main(int argc, char** argv)
                 bytes += static_cast<char>(std::strtoul(digits, nullptr, 16));
             }
             clipboard.SetAsText(bytes);
+        } else if (std::strcmp(argv[1], "codes") == 0 && argc == 3) {
+            const unsigned long count = std::strtoul(argv[2], nullptr, 10);
+            std::string text;
+            for (unsigned long i = 0; i < count; ++i) {
+                text += std::to_string(i % 255 + 1);
+                text += '*';
+            }
+            clipboard.SetAsText(text);
         } else if (std::strcmp(argv[1], "get") == 0) {
             for (char c : clipboard.GetAsText())
                 std::printf("%02x", static_cast<unsigned char>(c));

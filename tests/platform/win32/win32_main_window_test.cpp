@@ -1,0 +1,110 @@
+// The Win32 main window: moved to a monitor of another density while
+// running (WM_DPICHANGED), fonts and layout follow it and come back with it;
+// the entry is named to screen readers after the label the form draws.
+
+#include "tests/support/UiDriver.h"
+
+#include "forms/tamsel.h"
+#include "platform/MemoryClipboardSystem.h"
+#include "platform/TClipboard.h"
+#include "platform/win32/Win32Peers.h"
+
+#include <oleacc.h>
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+namespace tamsel {
+namespace {
+
+class Win32MainWindowTest : public testing::AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        previous_ = SetClipboard(std::make_unique<TClipboard>(std::make_unique<MemoryClipboardSystem>()));
+        Application->CreateForm(MainForm);
+        MainForm->Show();
+        testing::Pump();
+    }
+    void TearDown() override
+    {
+        SetClipboard(std::move(previous_));
+        MainForm = nullptr;
+        AppTest::TearDown();
+    }
+
+    static void MoveToDensity(int dpi)
+    {
+        HWND hwnd = dynamic_cast<win32::Win32FormPeer&>(MainForm->Peer()).Window();
+        RECT frame{};
+        GetWindowRect(hwnd, &frame);
+        SendMessageA(hwnd, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&frame));
+        testing::Pump();
+    }
+
+    static int FontHeight(const TControl& control)
+    {
+        HWND hwnd = dynamic_cast<win32::Win32Control&>(control.Peer()).Window();
+        HDC dc = GetDC(hwnd);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0)));
+        TEXTMETRICA tm{};
+        GetTextMetricsA(dc, &tm);
+        SelectObject(dc, old);
+        ReleaseDC(hwnd, dc);
+        return tm.tmHeight;
+    }
+
+    std::unique_ptr<TClipboard> previous_;
+};
+
+TEST_F(Win32MainWindowTest, FontsAndLayoutFollowTheMonitor)
+{
+    ASSERT_EQ(Application->GetToolkit().ScreenDpi(), 96) << "run on a screen of 96 pixels per inch";
+    const TSize before = testing::ClientSize(*MainForm);
+    const int entryFont = FontHeight(*MainForm->BinEdit);
+    EXPECT_EQ(before.width, 444);
+    EXPECT_EQ(before.height, 308);
+
+    MoveToDensity(144);
+    const TSize after = testing::ClientSize(*MainForm);
+    EXPECT_NEAR(after.width, 666, 666 * 0.05);
+    EXPECT_NEAR(after.height, 462, 462 * 0.05);
+    EXPECT_GT(FontHeight(*MainForm->BinEdit), entryFont * 5 / 4);
+    for (const TControl* control : MainForm->Controls())
+        EXPECT_TRUE(testing::CaptionFits(*control)) << control->Name();
+    const TRect edit = testing::Bounds(*MainForm->BinEdit);
+    EXPECT_NEAR(edit.width, 409 * after.width / 444, 2);
+
+    MoveToDensity(96);
+    EXPECT_EQ(testing::ClientSize(*MainForm).width, 444);
+    EXPECT_EQ(testing::ClientSize(*MainForm).height, 308);
+    EXPECT_EQ(FontHeight(*MainForm->BinEdit), entryFont);
+}
+
+TEST_F(Win32MainWindowTest, TheEntryIsEditableTextNamedAfterItsLabel)
+{
+    constexpr GUID kIidAccessible = {0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+    HWND entry = dynamic_cast<win32::Win32Control&>(MainForm->BinEdit->Peer()).Window();
+    CoInitialize(nullptr);
+    IAccessible* acc = nullptr;
+    ASSERT_EQ(AccessibleObjectFromWindow(entry, static_cast<DWORD>(OBJID_CLIENT), kIidAccessible,
+                                         reinterpret_cast<void**>(&acc)),
+              S_OK);
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    VARIANT role{};
+    ASSERT_EQ(acc->get_accRole(self, &role), S_OK);
+    EXPECT_EQ(role.lVal, ROLE_SYSTEM_TEXT);
+    BSTR name = nullptr;
+    ASSERT_EQ(acc->get_accName(self, &name), S_OK);
+    EXPECT_EQ(std::wstring(name), L"..::Bytes To Set::..");
+    SysFreeString(name);
+    acc->Release();
+    CoUninitialize();
+}
+
+} // namespace
+} // namespace tamsel
