@@ -1,13 +1,17 @@
 // The Windows clipboard: OpenClipboard with the program's window,
 // EmptyClipboard, global memory blocks handed over by SetClipboardData, and
-// the system's own enumeration of formats.
+// the system's own enumeration of formats, each on the clipboard's thread.
 
 #include "platform/win32/Win32ClipboardSystem.h"
+
+#include "platform/win32/Win32ClipboardThread.h"
 
 #include <windows.h>
 
 #include <cstring>
 #include <new>
+#include <optional>
+#include <utility>
 
 namespace tamsel::win32 {
 
@@ -48,19 +52,62 @@ private:
 
 } // namespace
 
+Win32ClipboardSystem::Win32ClipboardSystem(unsigned limitMs) : limitMs_(limitMs) {}
+
+Win32ClipboardSystem::~Win32ClipboardSystem() = default;
+
+template <typename Call>
+auto Win32ClipboardSystem::OnThread(Call call) -> decltype(call())
+{
+    using Result = decltype(call());
+    if (!thread_)
+        thread_ = ClipboardThread::Start();
+    if (!thread_)
+        throw ClipboardBusy();
+    // Shared with the task, which may outlive this call when it is late.
+    auto result = std::make_shared<std::optional<Result>>();
+    auto task = std::make_shared<Call>(std::move(call));
+    if (!thread_->Run([result, task] { result->emplace((*task)()); }, limitMs_)) {
+        thread_.reset();
+        lost_ = true;
+        throw ClipboardBusy();
+    }
+    return std::move(**result);
+}
+
+void Win32ClipboardSystem::NeedOpen() const
+{
+    if (lost_)
+        throw ClipboardBusy();
+}
+
 bool Win32ClipboardSystem::Open(WindowHandle owner)
 {
-    return OpenClipboard(reinterpret_cast<HWND>(owner)) != FALSE;
+    lost_ = false;
+    try {
+        return OnThread([owner] { return OpenClipboard(reinterpret_cast<HWND>(owner)) != FALSE; });
+    } catch (const ClipboardBusy&) {
+        lost_ = false;
+        return false;
+    }
 }
 
 void Win32ClipboardSystem::Close()
 {
-    CloseClipboard();
+    // A given-up thread has let go of the clipboard itself.
+    if (std::exchange(lost_, false) || !thread_)
+        return;
+    try {
+        OnThread([] { return CloseClipboard(); });
+    } catch (...) {
+        lost_ = false;
+    }
 }
 
 bool Win32ClipboardSystem::Empty()
 {
-    return EmptyClipboard() != FALSE;
+    NeedOpen();
+    return OnThread([] { return EmptyClipboard() != FALSE; });
 }
 
 BlockPtr Win32ClipboardSystem::Alloc(std::size_t size)
@@ -84,54 +131,79 @@ BlockPtr Win32ClipboardSystem::Alloc(std::size_t size)
 
 bool Win32ClipboardSystem::SetData(FormatId format, BlockPtr block)
 {
+    NeedOpen();
     if (!block)
         return false;
     // A block from elsewhere (the default allocation) is copied into one of
     // ours: the clipboard takes only global memory.
-    BlockPtr own;
-    auto* global = dynamic_cast<GlobalBlock*>(block.get());
-    if (global == nullptr) {
-        own = Alloc(block->Size());
-        global = dynamic_cast<GlobalBlock*>(own.get());
-        if (global == nullptr)
+    if (dynamic_cast<GlobalBlock*>(block.get()) == nullptr) {
+        BlockPtr own = Alloc(block->Size());
+        if (dynamic_cast<GlobalBlock*>(own.get()) == nullptr)
             return false;
         if (block->Size() != 0)
-            std::memcpy(global->Data(), block->Data(), block->Size());
+            std::memcpy(own->Data(), block->Data(), block->Size());
+        block = std::move(own);
     }
-    if (SetClipboardData(static_cast<UINT>(format), global->Handle()) == nullptr)
-        return false; // still ours: freed with the block
-    global->HandedOver();
-    return true;
+    std::shared_ptr<Block> global(std::move(block));
+    return OnThread([format, global] {
+        auto& ours = static_cast<GlobalBlock&>(*global);
+        if (SetClipboardData(static_cast<UINT>(format), ours.Handle()) == nullptr)
+            return false; // still ours: freed with the block
+        ours.HandedOver();
+        return true;
+    });
 }
 
 std::optional<std::string> Win32ClipboardSystem::GetData(FormatId format)
 {
-    HANDLE handle = GetClipboardData(static_cast<UINT>(format));
-    if (handle == nullptr)
-        return std::nullopt;
-    const void* data = GlobalLock(handle);
-    if (data == nullptr)
-        return std::nullopt;
-    std::optional<std::string> bytes;
-    try {
-        bytes.emplace(static_cast<const char*>(data), GlobalSize(handle));
-    } catch (...) {
+    NeedOpen();
+    return OnThread([format]() -> std::optional<std::string> {
+        HANDLE handle = GetClipboardData(static_cast<UINT>(format));
+        if (handle == nullptr)
+            return std::nullopt;
+        const void* data = GlobalLock(handle);
+        if (data == nullptr)
+            return std::nullopt;
+        std::optional<std::string> bytes;
+        try {
+            bytes.emplace(static_cast<const char*>(data), GlobalSize(handle));
+        } catch (...) {
+            GlobalUnlock(handle);
+            throw ClipboardTooLarge();
+        }
         GlobalUnlock(handle);
-        throw ClipboardTooLarge();
-    }
-    GlobalUnlock(handle);
-    return bytes;
+        return bytes;
+    });
 }
 
 int Win32ClipboardSystem::CountFormats()
 {
-    return CountClipboardFormats();
+    return OnThread([] { return CountClipboardFormats(); });
 }
+
+namespace {
+// Identifiers are 16-bit; the enumeration is handed back what it gave.
+FormatId NextFormat(FormatId previous)
+{
+    return static_cast<std::uint16_t>(EnumClipboardFormats(static_cast<UINT>(static_cast<std::uint16_t>(previous))));
+}
+} // namespace
 
 FormatId Win32ClipboardSystem::EnumFormats(FormatId previous)
 {
-    // Identifiers are 16-bit; the enumeration is handed back what it gave.
-    return static_cast<std::uint16_t>(EnumClipboardFormats(static_cast<UINT>(static_cast<std::uint16_t>(previous))));
+    NeedOpen();
+    return OnThread([previous] { return NextFormat(previous); });
+}
+
+FormatId Win32ClipboardSystem::FormatAt(int index)
+{
+    NeedOpen();
+    return OnThread([index] {
+        FormatId format = NextFormat(0);
+        for (int i = 0; i < index; ++i)
+            format = NextFormat(format);
+        return format;
+    });
 }
 
 } // namespace tamsel::win32
