@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -57,7 +58,7 @@ Win32ClipboardSystem::Win32ClipboardSystem(unsigned limitMs) : limitMs_(limitMs)
 Win32ClipboardSystem::~Win32ClipboardSystem() = default;
 
 template <typename Call>
-auto Win32ClipboardSystem::OnThread(Call call) -> decltype(call())
+auto Win32ClipboardSystem::OnThread(Call call, unsigned limitMs) -> decltype(call())
 {
     using Result = decltype(call());
     if (!thread_)
@@ -67,7 +68,7 @@ auto Win32ClipboardSystem::OnThread(Call call) -> decltype(call())
     // Shared with the task, which may outlive this call when it is late.
     auto result = std::make_shared<std::optional<Result>>();
     auto task = std::make_shared<Call>(std::move(call));
-    if (!thread_->Run([result, task] { result->emplace((*task)()); }, limitMs_)) {
+    if (!thread_->Run([result, task] { result->emplace((*task)()); }, limitMs)) {
         thread_.reset();
         lost_ = true;
         throw ClipboardBusy();
@@ -75,17 +76,23 @@ auto Win32ClipboardSystem::OnThread(Call call) -> decltype(call())
     return std::move(**result);
 }
 
-void Win32ClipboardSystem::NeedOpen() const
+unsigned Win32ClipboardSystem::Left() const
 {
     if (lost_)
         throw ClipboardBusy();
+    // The calls of one open share its limit; the last of them still gets a
+    // moment, for the calls that do not wait.
+    constexpr ULONGLONG kLeast = 100;
+    const ULONGLONG now = GetTickCount64();
+    return static_cast<unsigned>(deadline_ > now + kLeast ? deadline_ - now : kLeast);
 }
 
 bool Win32ClipboardSystem::Open(WindowHandle owner)
 {
     lost_ = false;
+    deadline_ = GetTickCount64() + limitMs_;
     try {
-        return OnThread([owner] { return OpenClipboard(reinterpret_cast<HWND>(owner)) != FALSE; });
+        return OnThread([owner] { return OpenClipboard(reinterpret_cast<HWND>(owner)) != FALSE; }, limitMs_);
     } catch (const ClipboardBusy&) {
         lost_ = false;
         return false;
@@ -98,7 +105,7 @@ void Win32ClipboardSystem::Close()
     if (std::exchange(lost_, false) || !thread_)
         return;
     try {
-        OnThread([] { return CloseClipboard(); });
+        OnThread([] { return CloseClipboard(); }, limitMs_);
     } catch (...) {
         lost_ = false;
     }
@@ -106,8 +113,7 @@ void Win32ClipboardSystem::Close()
 
 bool Win32ClipboardSystem::Empty()
 {
-    NeedOpen();
-    return OnThread([] { return EmptyClipboard() != FALSE; });
+    return OnThread([] { return EmptyClipboard() != FALSE; }, Left());
 }
 
 BlockPtr Win32ClipboardSystem::Alloc(std::size_t size)
@@ -131,7 +137,7 @@ BlockPtr Win32ClipboardSystem::Alloc(std::size_t size)
 
 bool Win32ClipboardSystem::SetData(FormatId format, BlockPtr block)
 {
-    NeedOpen();
+    const unsigned limitMs = Left();
     if (!block)
         return false;
     // A block from elsewhere (the default allocation) is copied into one of
@@ -151,14 +157,40 @@ bool Win32ClipboardSystem::SetData(FormatId format, BlockPtr block)
             return false; // still ours: freed with the block
         ours.HandedOver();
         return true;
-    });
+    }, limitMs);
 }
+
+namespace {
+
+// Threads of the program's inside GetClipboardData. The system lets one
+// thread of a program at a time in there (Wine 8 holds a lock of the process
+// while the owner renders), so a read given up on while it waits there would
+// stop every later one, even of data that needs no rendering, and with the
+// clipboard held open where it could not be let go of.
+std::atomic<int> reading{0};
+
+} // namespace
 
 std::optional<std::string> Win32ClipboardSystem::GetData(FormatId format)
 {
-    NeedOpen();
-    return OnThread([format]() -> std::optional<std::string> {
-        HANDLE handle = GetClipboardData(static_cast<UINT>(format));
+    const unsigned limitMs = Left();
+    return OnThread([format, limitMs]() -> std::optional<std::string> {
+        const UINT id = static_cast<UINT>(format);
+        if (!IsClipboardFormatAvailable(id))
+            return std::nullopt;
+        // The owner is asked to render the format and waited for as long as
+        // it takes; one that does not even answer a message that asks
+        // nothing is not asked.
+        if (HWND owner = GetClipboardOwner()) {
+            DWORD_PTR answer = 0;
+            if (!SendMessageTimeoutW(owner, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, limitMs, &answer))
+                throw ClipboardBusy();
+        }
+        if (reading > 0)
+            throw ClipboardBusy();
+        ++reading;
+        HANDLE handle = GetClipboardData(id);
+        --reading;
         if (handle == nullptr)
             return std::nullopt;
         const void* data = GlobalLock(handle);
@@ -173,12 +205,12 @@ std::optional<std::string> Win32ClipboardSystem::GetData(FormatId format)
         }
         GlobalUnlock(handle);
         return bytes;
-    });
+    }, limitMs);
 }
 
 int Win32ClipboardSystem::CountFormats()
 {
-    return OnThread([] { return CountClipboardFormats(); });
+    return OnThread([] { return CountClipboardFormats(); }, limitMs_);
 }
 
 namespace {
@@ -191,19 +223,17 @@ FormatId NextFormat(FormatId previous)
 
 FormatId Win32ClipboardSystem::EnumFormats(FormatId previous)
 {
-    NeedOpen();
-    return OnThread([previous] { return NextFormat(previous); });
+    return OnThread([previous] { return NextFormat(previous); }, Left());
 }
 
 FormatId Win32ClipboardSystem::FormatAt(int index)
 {
-    NeedOpen();
     return OnThread([index] {
         FormatId format = NextFormat(0);
         for (int i = 0; i < index; ++i)
             format = NextFormat(format);
         return format;
-    });
+    }, Left());
 }
 
 } // namespace tamsel::win32

@@ -10,7 +10,8 @@
 // and so can the emptying (the owner is told). A call that is not done
 // within the limit throws ClipboardBusy; its thread is given up and lets go
 // of the clipboard, and until the Close that ends that open every call that
-// needs it open throws ClipboardBusy at once.
+// needs it open throws ClipboardBusy at once. The limit holds for an open
+// and the calls in it together (one operation), and for a count of formats.
 
 #include "platform/ClipboardSystem.h"
 
@@ -22,7 +23,7 @@ class ClipboardThread;
 
 class Win32ClipboardSystem : public ClipboardSystem {
 public:
-    // How long a call may wait on another program.
+    // How long an operation may wait on another program.
     static constexpr unsigned kDefaultLimitMs = 2000;
 
     explicit Win32ClipboardSystem(unsigned limitMs = kDefaultLimitMs);
@@ -45,10 +46,13 @@ public:
 
 private:
     template <typename Call>
-    auto OnThread(Call call) -> decltype(call());
-    void NeedOpen() const;
+    auto OnThread(Call call, unsigned limitMs) -> decltype(call());
+    // What is left of the current open's limit; ClipboardBusy when its
+    // thread was given up.
+    unsigned Left() const;
 
     unsigned limitMs_;
+    unsigned long long deadline_ = 0;
     std::unique_ptr<ClipboardThread> thread_;
     // The thread that held the current open was given up.
     bool lost_ = false;

@@ -13,9 +13,10 @@ namespace {
 // Posted: run the queued tasks. Posted: end (an idle thread).
 constexpr UINT kWake = WM_APP + 1;
 constexpr UINT kStop = WM_APP + 2;
-// Sent without waiting, so that a thread that waits for an owner's answer
-// handles it there: let go of the clipboard, and end once free.
+// Sent, so that a thread that waits for an owner's answer handles it there:
+// let go of the clipboard, and end once free.
 constexpr UINT kLetGo = WM_APP + 3;
+constexpr UINT kLetGoMs = 250;
 
 // Given-up threads still waiting; past this many, nothing more is asked.
 constexpr int kMaxStranded = 16;
@@ -189,7 +190,10 @@ void ClipboardThread::GiveUp()
     givenUp_ = true;
     ++stranded;
     state_->givenUp = true;
-    SendNotifyMessageW(state_->window, kLetGo, 0, 0);
+    // Answered where the thread waits, so that it has let go on return; a
+    // thread that does not answer even that is left to let go later.
+    if (!SendMessageTimeoutW(state_->window, kLetGo, 0, 0, SMTO_NORMAL, kLetGoMs, nullptr))
+        SendNotifyMessageW(state_->window, kLetGo, 0, 0);
 }
 
 int ClipboardThread::Stranded()
