@@ -291,6 +291,14 @@ rich=$("$wine" "$window_probe" "Tamsel =o)" RICHEDIT50W | tr -d '\r')
 expect_eq "the rich-text view of an owner that renders after 1 s" "Late" "${rich%$'\n'}"
 stop_owner
 
+# Rich text, when offered, is what the rich-text view shows.
+start_owner 0 plain '{\rtf1\ansi Rich {\b bold}}'
+keys Tab Tab Tab space # Refresh (from BinMemo)
+rich=$("$wine" "$window_probe" "Tamsel =o)" RICHEDIT50W | tr -d '\r')
+expect_eq "the rich-text view of rich text" "Rich bold" "${rich%$'\n'}"
+keys shift+Tab shift+Tab shift+Tab # BinMemo
+stop_owner
+
 # An owner that answers but renders only after 30 s: given up on, and the
 # program still ends at once, leaving the clipboard to others.
 start_owner 30000 Slow

@@ -342,10 +342,10 @@ TEST_F(Win32Clipboard, AnOwnerThatRendersPastTheLimitIsGivenUpOnWithoutHoldingTh
     EXPECT_EQ(failure, "Cannot open clipboard");
     EXPECT_LT(took, 2500u);
     EXPECT_EQ(GetOpenClipboardWindow(), nullptr);
-    // Once the owner has answered, the waiting reads end, and the clipboard
-    // is the program's to write and read again.
-    for (int i = 0; i < 80 && ClipboardThread::Stranded() > 0; ++i)
-        Sleep(100);
+    // Once the owner has answered (here: gone), the waiting reads end, and
+    // the clipboard is the program's to write and read again.
+    owner.Release();
+    WaitForStrandedThreads();
     EXPECT_EQ(ClipboardThread::Stranded(), 0);
     clipboard_->SetAsText("mine");
     EXPECT_EQ(clipboard_->GetAsText(), "mine");

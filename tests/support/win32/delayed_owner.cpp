@@ -2,7 +2,9 @@
 // rendering (SetClipboardData(CF_TEXT, NULL)), as many programs do: it
 // empties the clipboard with a window of its own, offers the text, writes
 // "offered" and a line break to its standard output, and then
-//   delayed_owner MS TEXT   renders TEXT, MS milliseconds after it is asked;
+//   delayed_owner MS TEXT [RTF]
+//                           renders TEXT, MS milliseconds after it is asked
+//                           (and offers RTF as rich text, at once);
 //   delayed_owner hang      never answers: the window's thread stops for good,
 //                           as a program that froze after a copy does.
 // It ends when its standard input ends, or after 60 s.
@@ -19,6 +21,18 @@ namespace {
 int delayMs = 0;
 std::string text;
 
+HGLOBAL BlockOf(const std::string& bytes)
+{
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size() + 1);
+    if (block == nullptr)
+        return nullptr;
+    if (char* data = static_cast<char*>(GlobalLock(block))) {
+        std::memcpy(data, bytes.c_str(), bytes.size() + 1);
+        GlobalUnlock(block);
+    }
+    return block;
+}
+
 DWORD WINAPI EndWithInput(void*)
 {
     char buffer[64];
@@ -31,14 +45,8 @@ DWORD WINAPI EndWithInput(void*)
 void Render()
 {
     Sleep(static_cast<DWORD>(delayMs));
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-    if (block == nullptr)
-        return;
-    if (char* bytes = static_cast<char*>(GlobalLock(block))) {
-        std::memcpy(bytes, text.c_str(), text.size() + 1);
-        GlobalUnlock(block);
-    }
-    if (SetClipboardData(CF_TEXT, block) == nullptr)
+    HGLOBAL block = BlockOf(text);
+    if (block != nullptr && SetClipboardData(CF_TEXT, block) == nullptr)
         GlobalFree(block);
 }
 
@@ -87,6 +95,8 @@ int main(int argc, char** argv)
     }
     EmptyClipboard();
     SetClipboardData(CF_TEXT, nullptr);
+    if (!hang && argc > 3)
+        SetClipboardData(RegisterClipboardFormatA("Rich Text Format"), BlockOf(argv[3]));
     CloseClipboard();
     CreateThread(nullptr, 0, EndWithInput, nullptr, 0, nullptr);
     std::fputs("offered\n", stdout);
