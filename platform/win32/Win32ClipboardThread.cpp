@@ -66,6 +66,7 @@ struct ClipboardThread::State {
     std::mutex mutex;
     std::deque<std::shared_ptr<Job>> jobs;
     std::atomic<bool> givenUp{false};
+    bool ended = false; // under `mutex`, with the counting of stranded threads
 
     ~State()
     {
@@ -118,6 +119,8 @@ struct ClipboardThread::State {
         // Whatever it still holds open (refused when nothing).
         CloseClipboard();
         DestroyWindow(state->window);
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->ended = true;
         if (state->givenUp)
             --stranded;
         return 0;
@@ -188,8 +191,13 @@ void ClipboardThread::GiveUp()
     if (givenUp_)
         return;
     givenUp_ = true;
-    ++stranded;
-    state_->givenUp = true;
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        if (state_->ended)
+            return;
+        ++stranded;
+        state_->givenUp = true;
+    }
     // Answered where the thread waits, so that it has let go on return; a
     // thread that does not answer even that is left to let go later.
     if (!SendMessageTimeoutW(state_->window, kLetGo, 0, 0, SMTO_NORMAL, kLetGoMs, nullptr))
