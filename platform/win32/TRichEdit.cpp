@@ -143,41 +143,45 @@ public:
         } catch (const ClipboardError&) {
             return; // held by another program: the paste reports nothing
         }
-        std::optional<std::string> text;
+        std::optional<std::string> large;
         std::optional<std::string> rich;
+        std::optional<std::string> text;
         try {
-            text = clipboard.GetData(CF_UNICODETEXT);
-            if (!Large(text) && !(SendMessageA(hwnd_, EM_GETTEXTMODE, 0, 0) & TM_PLAINTEXT))
+            large = LargeTextBeginning(clipboard.GetData(CF_TEXT));
+            if (!large && !(SendMessageA(hwnd_, EM_GETTEXTMODE, 0, 0) & TM_PLAINTEXT))
                 rich = clipboard.GetData(RegisterClipboardFormatA("Rich Text Format"));
+            if (!large && !rich)
+                text = clipboard.GetData(CF_UNICODETEXT);
         } catch (...) {
             clipboard.Close();
             throw; // an owner that did not answer in time, as for the text
         }
         clipboard.Close();
-        if (rich)
-            InsertAtCaret(UpToZero(*rich), CP_ACP);
+        if (large)
+            Append(*large);
+        else if (rich)
+            InsertAtCaret(rich->substr(0, rich->find('\0')), CP_ACP);
         else if (text)
-            InsertAtCaret(WideUpToZero(*text, static_cast<std::size_t>(kCapacity)), 1200);
+            InsertAtCaret(WideUpToZero(*text), 1200);
     }
 
-    // More characters than the control holds: of such a text only its
-    // beginning is handed over, as plain text (the control's paste would take
-    // in all of it first, seconds for a megabyte).
-    static bool Large(const std::optional<std::string>& wide)
+    // Of a text larger than the control holds, its beginning, handed over as
+    // plain text (the control's paste would take in all of it first, seconds
+    // for a megabyte); nothing for a smaller one.
+    static std::optional<std::string> LargeTextBeginning(const std::optional<std::string>& bytes)
     {
-        return wide && WideUpToZero(*wide, static_cast<std::size_t>(kCapacity) + 1).size() >
-                           static_cast<std::size_t>(kCapacity) * sizeof(wchar_t);
+        const std::size_t keep = static_cast<std::size_t>(kCapacity);
+        if (!bytes || bytes->size() <= keep + 1)
+            return std::nullopt;
+        return bytes->substr(0, std::min(bytes->find('\0'), keep));
     }
 
-    static std::string UpToZero(const std::string& bytes) { return bytes.substr(0, bytes.find('\0')); }
-
-    // The UTF-16 text up to its first zero, at most `limit` units, with its
-    // zero after it.
-    static std::string WideUpToZero(const std::string& bytes, std::size_t limit)
+    // The UTF-16 text up to its first zero, without it.
+    static std::string WideUpToZero(const std::string& bytes)
     {
         std::size_t units = 0;
         const std::size_t whole = bytes.size() / sizeof(wchar_t);
-        while (units < whole && units < limit && (bytes[units * 2] != '\0' || bytes[units * 2 + 1] != '\0'))
+        while (units < whole && (bytes[units * 2] != '\0' || bytes[units * 2 + 1] != '\0'))
             ++units;
         return bytes.substr(0, units * sizeof(wchar_t));
     }
