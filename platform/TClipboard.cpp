@@ -120,6 +120,12 @@ FormatId TClipboard::Formats(int index)
     return Reach([&] { return system_->FormatAt(index); });
 }
 
+std::optional<std::string> TClipboard::GetData(FormatId format)
+{
+    ClipboardOpen open(*this);
+    return Reach([&] { return system_->GetData(format); });
+}
+
 TClipboard* Clipboard()
 {
     std::unique_ptr<TClipboard>& instance = Instance();

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,10 @@ public:
     // The identifier at `index`, enumerated afresh from the first format:
     // one past the last gives 0, and higher indexes start over.
     FormatId Formats(int index);
+
+    // The bytes of `format` as stored, or nothing when the clipboard does not
+    // hold it: for a view that takes more than the text (a rich-text paste).
+    std::optional<std::string> GetData(FormatId format);
 
     ClipboardSystem& System() { return *system_; }
     int OpenCount() const { return openCount_; }

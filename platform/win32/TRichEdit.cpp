@@ -1,5 +1,6 @@
 // TRichEdit on Win32: the system's rich edit control (Msftedit's, else
-// Riched20's) in rich-text mode, which takes the clipboard by WM_PASTE.
+// Riched20's) in rich-text mode, given what the program read from the
+// clipboard as a paste would take it.
 //
 // Pasted content comes from other programs, and nothing in it may make the
 // control open a file, a link or an embedded object: the control gets no
@@ -11,6 +12,7 @@
 
 #include "platform/win32/Win32Peers.h"
 
+#include "platform/Exception.h"
 #include "platform/TClipboard.h"
 #include "platform/TRichEdit.h"
 #include "platform/win32/Win32ClipboardSystem.h"
@@ -19,8 +21,9 @@
 #include <richedit.h>
 
 #include <algorithm>
-#include <cstring>
 #include <exception>
+#include <optional>
+#include <string>
 
 namespace tamsel::win32 {
 
@@ -119,48 +122,80 @@ public:
 
     void Paste() override
     {
-        // The system's clipboard through the control's own paste; a clipboard
-        // the program keeps elsewhere (in memory, in tests) as its text.
-        if (dynamic_cast<Win32ClipboardSystem*>(&Clipboard()->System()) != nullptr) {
-            if (!PasteBeginningOfLargeText())
-                SendMessageA(hwnd_, WM_PASTE, 0, 0);
+        TClipboard& clipboard = *Clipboard();
+        // A clipboard the program keeps elsewhere (in memory, in tests): its text.
+        if (dynamic_cast<Win32ClipboardSystem*>(&clipboard.System()) == nullptr) {
+            std::string text;
+            try {
+                text = clipboard.GetAsText();
+            } catch (const std::exception&) {
+                return; // the paste reports nothing
+            }
+            text.resize(std::min<std::size_t>(text.size(), static_cast<std::size_t>(kCapacity)));
+            Append(text);
             return;
         }
-        std::string text;
+        // The system's clipboard is read here, through the program's own
+        // bounded reading, and not by the control's own paste: that one asks
+        // the clipboard's owner to render on this thread and waits for it as
+        // long as it takes. What it would take, the same way: rich text, else
+        // the text (as Unicode, which the system makes from the 8-bit text
+        // in the clipboard's code page, as for the control).
         try {
-            text = Clipboard()->GetAsText();
-        } catch (const std::exception&) {
-            return; // the paste reports nothing
+            clipboard.Open();
+        } catch (const ClipboardError&) {
+            return; // held by another program: the paste reports nothing
         }
-        text.resize(std::min<std::size_t>(text.size(), static_cast<std::size_t>(kCapacity)));
-        Append(text);
+        std::optional<std::string> large;
+        std::optional<std::string> rich;
+        std::optional<std::string> text;
+        try {
+            large = LargeTextBeginning(clipboard.GetData(CF_TEXT));
+            if (!large && !(SendMessageA(hwnd_, EM_GETTEXTMODE, 0, 0) & TM_PLAINTEXT))
+                rich = clipboard.GetData(RegisterClipboardFormatA("Rich Text Format"));
+            if (!large && !rich)
+                text = clipboard.GetData(CF_UNICODETEXT);
+        } catch (...) {
+            clipboard.Close();
+            throw; // an owner that did not answer in time, as for the text
+        }
+        clipboard.Close();
+        if (large)
+            Append(*large);
+        else if (rich)
+            InsertAtCaret(rich->substr(0, rich->find('\0')), CP_ACP);
+        else if (text)
+            InsertAtCaret(WideUpToZero(*text), 1200);
     }
 
-    // A text larger than the control holds: its beginning, as plain text,
-    // without handing the control the whole clipboard (its paste takes in
-    // all of a text before it keeps what fits, seconds for a megabyte).
-    // False when the clipboard holds no such text.
-    bool PasteBeginningOfLargeText()
+    // Of a text larger than the control holds, its beginning, handed over as
+    // plain text (the control's paste would take in all of it first, seconds
+    // for a megabyte); nothing for a smaller one.
+    static std::optional<std::string> LargeTextBeginning(const std::optional<std::string>& bytes)
     {
-        if (!OpenClipboard(hwnd_))
-            return false;
-        std::string beginning;
-        bool large = false;
-        if (HANDLE data = GetClipboardData(CF_TEXT)) {
-            const SIZE_T size = GlobalSize(data);
-            if (size > static_cast<SIZE_T>(kCapacity) + 1) {
-                if (const auto* bytes = static_cast<const char*>(GlobalLock(data))) {
-                    const std::size_t keep = static_cast<std::size_t>(kCapacity);
-                    beginning.assign(bytes, strnlen(bytes, keep));
-                    GlobalUnlock(data);
-                    large = true;
-                }
-            }
-        }
-        CloseClipboard();
-        if (large)
-            Append(beginning);
-        return large;
+        const std::size_t keep = static_cast<std::size_t>(kCapacity);
+        if (!bytes || bytes->size() <= keep + 1)
+            return std::nullopt;
+        return bytes->substr(0, std::min(bytes->find('\0'), keep));
+    }
+
+    // The UTF-16 text up to its first zero, without it.
+    static std::string WideUpToZero(const std::string& bytes)
+    {
+        std::size_t units = 0;
+        const std::size_t whole = bytes.size() / sizeof(wchar_t);
+        while (units < whole && (bytes[units * 2] != '\0' || bytes[units * 2 + 1] != '\0'))
+            ++units;
+        return bytes.substr(0, units * sizeof(wchar_t));
+    }
+
+    // In place of the selection, as a paste does: rich text when it begins
+    // as such, else text in the code page given (1200: UTF-16).
+    void InsertAtCaret(std::string text, UINT codePage)
+    {
+        text.append(sizeof(wchar_t), '\0');
+        SETTEXTEX set{ST_SELECTION | ST_KEEPUNDO, codePage};
+        SendMessageW(hwnd_, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&set), reinterpret_cast<LPARAM>(text.data()));
     }
 
     void SetReadOnly(bool readOnly) override { SendMessageA(hwnd_, EM_SETREADONLY, readOnly, 0); }

@@ -1,13 +1,18 @@
 // The Windows clipboard: OpenClipboard with the program's window,
 // EmptyClipboard, global memory blocks handed over by SetClipboardData, and
-// the system's own enumeration of formats.
+// the system's own enumeration of formats, each on the clipboard's thread.
 
 #include "platform/win32/Win32ClipboardSystem.h"
 
+#include "platform/win32/Win32ClipboardThread.h"
+
 #include <windows.h>
 
+#include <atomic>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <utility>
 
 namespace tamsel::win32 {
 
@@ -48,19 +53,67 @@ private:
 
 } // namespace
 
+Win32ClipboardSystem::Win32ClipboardSystem(unsigned limitMs) : limitMs_(limitMs) {}
+
+Win32ClipboardSystem::~Win32ClipboardSystem() = default;
+
+template <typename Call>
+auto Win32ClipboardSystem::OnThread(Call call, unsigned limitMs) -> decltype(call())
+{
+    using Result = decltype(call());
+    if (!thread_)
+        thread_ = ClipboardThread::Start();
+    if (!thread_)
+        throw ClipboardBusy();
+    // Shared with the task, which may outlive this call when it is late.
+    auto result = std::make_shared<std::optional<Result>>();
+    auto task = std::make_shared<Call>(std::move(call));
+    if (!thread_->Run([result, task] { result->emplace((*task)()); }, limitMs)) {
+        thread_.reset();
+        lost_ = true;
+        throw ClipboardBusy();
+    }
+    return std::move(**result);
+}
+
+unsigned Win32ClipboardSystem::Left() const
+{
+    if (lost_)
+        throw ClipboardBusy();
+    // The calls of one open share its limit; the last of them still gets a
+    // moment, for the calls that do not wait.
+    constexpr ULONGLONG kLeast = 100;
+    const ULONGLONG now = GetTickCount64();
+    return static_cast<unsigned>(deadline_ > now + kLeast ? deadline_ - now : kLeast);
+}
+
 bool Win32ClipboardSystem::Open(WindowHandle owner)
 {
-    return OpenClipboard(reinterpret_cast<HWND>(owner)) != FALSE;
+    lost_ = false;
+    deadline_ = GetTickCount64() + limitMs_;
+    try {
+        return OnThread([owner] { return OpenClipboard(reinterpret_cast<HWND>(owner)) != FALSE; }, limitMs_);
+    } catch (const ClipboardBusy&) {
+        lost_ = false;
+        return false;
+    }
 }
 
 void Win32ClipboardSystem::Close()
 {
-    CloseClipboard();
+    // A given-up thread has let go of the clipboard itself.
+    if (std::exchange(lost_, false) || !thread_)
+        return;
+    try {
+        OnThread([] { return CloseClipboard(); }, limitMs_);
+    } catch (...) {
+        lost_ = false;
+    }
 }
 
 bool Win32ClipboardSystem::Empty()
 {
-    return EmptyClipboard() != FALSE;
+    return OnThread([] { return EmptyClipboard() != FALSE; }, Left());
 }
 
 BlockPtr Win32ClipboardSystem::Alloc(std::size_t size)
@@ -84,54 +137,103 @@ BlockPtr Win32ClipboardSystem::Alloc(std::size_t size)
 
 bool Win32ClipboardSystem::SetData(FormatId format, BlockPtr block)
 {
+    const unsigned limitMs = Left();
     if (!block)
         return false;
     // A block from elsewhere (the default allocation) is copied into one of
     // ours: the clipboard takes only global memory.
-    BlockPtr own;
-    auto* global = dynamic_cast<GlobalBlock*>(block.get());
-    if (global == nullptr) {
-        own = Alloc(block->Size());
-        global = dynamic_cast<GlobalBlock*>(own.get());
-        if (global == nullptr)
+    if (dynamic_cast<GlobalBlock*>(block.get()) == nullptr) {
+        BlockPtr own = Alloc(block->Size());
+        if (dynamic_cast<GlobalBlock*>(own.get()) == nullptr)
             return false;
         if (block->Size() != 0)
-            std::memcpy(global->Data(), block->Data(), block->Size());
+            std::memcpy(own->Data(), block->Data(), block->Size());
+        block = std::move(own);
     }
-    if (SetClipboardData(static_cast<UINT>(format), global->Handle()) == nullptr)
-        return false; // still ours: freed with the block
-    global->HandedOver();
-    return true;
+    std::shared_ptr<Block> global(std::move(block));
+    return OnThread([format, global] {
+        auto& ours = static_cast<GlobalBlock&>(*global);
+        if (SetClipboardData(static_cast<UINT>(format), ours.Handle()) == nullptr)
+            return false; // still ours: freed with the block
+        ours.HandedOver();
+        return true;
+    }, limitMs);
 }
+
+namespace {
+
+// Threads of the program's inside GetClipboardData. The system lets one
+// thread of a program at a time in there (Wine 8 holds a lock of the process
+// while the owner renders), so a read given up on while it waits there would
+// stop every later one, even of data that needs no rendering, and with the
+// clipboard held open where it could not be let go of.
+std::atomic<int> reading{0};
+
+} // namespace
 
 std::optional<std::string> Win32ClipboardSystem::GetData(FormatId format)
 {
-    HANDLE handle = GetClipboardData(static_cast<UINT>(format));
-    if (handle == nullptr)
-        return std::nullopt;
-    const void* data = GlobalLock(handle);
-    if (data == nullptr)
-        return std::nullopt;
-    std::optional<std::string> bytes;
-    try {
-        bytes.emplace(static_cast<const char*>(data), GlobalSize(handle));
-    } catch (...) {
+    const unsigned limitMs = Left();
+    return OnThread([format, limitMs]() -> std::optional<std::string> {
+        const UINT id = static_cast<UINT>(format);
+        if (!IsClipboardFormatAvailable(id))
+            return std::nullopt;
+        // The owner is asked to render the format and waited for as long as
+        // it takes; one that does not even answer a message that asks
+        // nothing is not asked.
+        if (HWND owner = GetClipboardOwner()) {
+            DWORD_PTR answer = 0;
+            if (!SendMessageTimeoutW(owner, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, limitMs, &answer))
+                throw ClipboardBusy();
+        }
+        if (reading > 0)
+            throw ClipboardBusy();
+        ++reading;
+        HANDLE handle = GetClipboardData(id);
+        --reading;
+        if (handle == nullptr)
+            return std::nullopt;
+        const void* data = GlobalLock(handle);
+        if (data == nullptr)
+            return std::nullopt;
+        std::optional<std::string> bytes;
+        try {
+            bytes.emplace(static_cast<const char*>(data), GlobalSize(handle));
+        } catch (...) {
+            GlobalUnlock(handle);
+            throw ClipboardTooLarge();
+        }
         GlobalUnlock(handle);
-        throw ClipboardTooLarge();
-    }
-    GlobalUnlock(handle);
-    return bytes;
+        return bytes;
+    }, limitMs);
 }
 
 int Win32ClipboardSystem::CountFormats()
 {
-    return CountClipboardFormats();
+    return OnThread([] { return CountClipboardFormats(); }, limitMs_);
 }
+
+namespace {
+// Identifiers are 16-bit; the enumeration is handed back what it gave.
+FormatId NextFormat(FormatId previous)
+{
+    return static_cast<std::uint16_t>(EnumClipboardFormats(static_cast<UINT>(static_cast<std::uint16_t>(previous))));
+}
+} // namespace
 
 FormatId Win32ClipboardSystem::EnumFormats(FormatId previous)
 {
-    // Identifiers are 16-bit; the enumeration is handed back what it gave.
-    return static_cast<std::uint16_t>(EnumClipboardFormats(static_cast<UINT>(static_cast<std::uint16_t>(previous))));
+    return OnThread([previous] { return NextFormat(previous); }, Left());
+}
+
+FormatId Win32ClipboardSystem::FormatAt(int index)
+{
+    return OnThread([index] {
+        FormatId format = NextFormat(0);
+        for (int i = 0; i < index; ++i)
+            format = NextFormat(format);
+        return format;
+    }, Left());
 }
 
 } // namespace tamsel::win32

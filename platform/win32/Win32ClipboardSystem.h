@@ -3,13 +3,34 @@
 // handed to Open is the program's window (an HWND); blocks are movable,
 // shareable global memory, locked while the program fills them. Bytes pass
 // as they are stored: nothing is converted or cut here.
+//
+// The calls are made on a thread of the system's own (ClipboardThread),
+// which holds the clipboard open between Open and Close: a read can wait on
+// the program that owns the clipboard (it renders the format when asked),
+// and so can the emptying (the owner is told). A call that is not done
+// within the limit throws ClipboardBusy; its thread is given up and lets go
+// of the clipboard, and until the Close that ends that open every call that
+// needs it open throws ClipboardBusy at once. The limit holds for an open
+// and the calls in it together (one operation), and for a count of formats.
 
 #include "platform/ClipboardSystem.h"
 
+#include <memory>
+
 namespace tamsel::win32 {
+
+class ClipboardThread;
 
 class Win32ClipboardSystem : public ClipboardSystem {
 public:
+    // How long an operation may wait on another program.
+    static constexpr unsigned kDefaultLimitMs = 2000;
+
+    explicit Win32ClipboardSystem(unsigned limitMs = kDefaultLimitMs);
+    ~Win32ClipboardSystem() override;
+    Win32ClipboardSystem(const Win32ClipboardSystem&) = delete;
+    Win32ClipboardSystem& operator=(const Win32ClipboardSystem&) = delete;
+
     bool Open(WindowHandle owner) override;
     void Close() override;
     bool Empty() override;
@@ -20,6 +41,21 @@ public:
     std::optional<std::string> GetData(FormatId format) override;
     int CountFormats() override;
     FormatId EnumFormats(FormatId previous) override;
+    // The whole walk in one call.
+    FormatId FormatAt(int index) override;
+
+private:
+    template <typename Call>
+    auto OnThread(Call call, unsigned limitMs) -> decltype(call());
+    // What is left of the current open's limit; ClipboardBusy when its
+    // thread was given up.
+    unsigned Left() const;
+
+    unsigned limitMs_;
+    unsigned long long deadline_ = 0;
+    std::unique_ptr<ClipboardThread> thread_;
+    // The thread that held the current open was given up.
+    bool lost_ = false;
 };
 
 } // namespace tamsel::win32

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # tamselproj_wine_e2e_test.sh PROGRAM.exe CLIPBOARD_HOLDER.exe ABOUT_TEXT MSAA_CLIENT.exe CLIPBOARD_TOOL.exe
+#   DELAYED_OWNER.exe WINDOW_PROBE.exe
 # The Windows program under Wine, driven as its user drives it: keys through
 # xdotool, the X side of the clipboard (which Wine bridges to its own) through
 # xclip. Run by tests/support/with-wine.sh --wm --host, which gives it a display,
@@ -13,6 +14,8 @@ holder=$2
 about_text=$3
 msaa_client=$4
 clipboard_tool=$5
+delayed_owner=$6
+window_probe=$7
 wine=${TAMSEL_WINE:-wine}
 failures=0
 pid=
@@ -85,6 +88,7 @@ gone() { # PATTERN: true once no visible window matches, within 3 s
 cleanup() {
   [[ -n $pid ]] && kill "$pid" 2>/dev/null
   [[ -n ${holder_pid:-} ]] && kill "$holder_pid" 2>/dev/null
+  [[ -n ${owner_pid:-} ]] && kill "$owner_pid" 2>/dev/null
 }
 trap cleanup EXIT
 
@@ -236,19 +240,143 @@ wait "$holder_pid" 2>/dev/null
 holder_pid=
 
 # Closing the main window ends the program, with exit code 0.
-xdotool windowactivate --sync "$main" 2>/dev/null
-keys alt+F4
-for _ in $(seq 100); do
-  kill -0 "$pid" 2>/dev/null || break
+close_program() { # WHAT
+  xdotool windowactivate --sync "$main" 2>/dev/null
+  keys alt+F4
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "the program did not end when its window was closed ($1)"
+  else
+    wait "$pid"
+    expect_eq "exit code ($1)" 0 $?
+  fi
+  pid=
+}
+close_program "after the failure box"
+
+# Another program that offers its text by delayed rendering ($delayed_owner
+# hang: never renders; MS TEXT: renders TEXT after MS milliseconds). It stays
+# until its input is closed (stop_owner).
+start_owner() {
+  coproc OWNER { "$wine" "$delayed_owner" "$@"; }
+  owner_pid=$OWNER_PID
+  local offered
+  read -r -t 60 offered <&"${OWNER[0]}"
+  expect_eq "the owner offers its text ($*)" "offered" "${offered%$'\r'}"
+}
+stop_owner() {
+  exec {OWNER[1]}>&-
+  wait "$owner_pid" 2>/dev/null
+  owner_pid=
+}
+# The failure box within the seconds given, dismissed with Enter.
+failure_box() { # WHAT SECONDS
+  if wait_window '^tamselproj$' "$2" >/dev/null; then
+    echo "ok: the failure box is shown ($1)"
+    keys Return
+    gone '^tamselproj$' || fail "Enter did not dismiss the failure box ($1)"
+  else
+    fail "no failure box ($1)"
+  fi
+}
+# The longest the main window took to answer while the probe ran, into $longest.
+start_probe() {
+  "$wine" "$window_probe" "Tamsel =o)" "$1" >probe.out 2>/dev/null &
+  probe_pid=$!
+}
+probe_result() {
+  wait "$probe_pid"
+  longest=$(tr -d '\r' <probe.out)
+  case $longest in
+    "longest "*" ms") longest=${longest#longest }; longest=${longest% ms} ;;
+    *) fail "the window probe says: $longest"; longest=99999 ;;
+  esac
+}
+# The text of the view reached by the keys given, copied as the user does, into $text.
+view_text() {
+  keys "$@" ctrl+a ctrl+c
+  read_clipboard
+}
+
+# A frozen program that copied something: Tamsel comes up all the same, its
+# start-up refresh given up on after the limit, with the failure box.
+start_owner hang
+started=$(date +%s%N)
+"$wine" "$program" &
+pid=$!
+first=
+for _ in $(seq 50); do
+  if [[ -n $(windows '^tamselproj$') || -n $(windows "$main_window") ]]; then
+    first=$((($(date +%s%N) - started) / 1000000))
+    break
+  fi
   sleep 0.1
 done
-if kill -0 "$pid" 2>/dev/null; then
-  fail "the program did not end when its window was closed"
+if [[ -n $first ]]; then
+  echo "ok: the failure box or the main window within 5 s of start ($first ms)"
 else
-  wait "$pid"
-  expect_eq "exit code" 0 $?
+  fail "neither the failure box nor the main window within 5 s of start"
 fi
-pid=
+failure_box "start-up with a hung owner" 10
+main=$(wait_window "$main_window" 15) || { fail "the main window did not open with a hung owner"; exit 1; }
+up=$((($(date +%s%N) - started) / 1000000))
+((up <= 15000)) && echo "ok: the main window is up within 15 s ($up ms)" || fail "the main window took $up ms"
+
+# Refresh with the owner still hung: the box again, the window answering
+# throughout; Set! replaces the hung owner's text and shows it.
+start_probe 12000
+keys Tab Tab Tab Tab space # Refresh (BinEdit had the focus)
+failure_box "Refresh with a hung owner" 5
+keys shift+Tab shift+Tab shift+Tab shift+Tab # BinEdit
+xdotool type --delay 30 '72*105'
+keys Tab Tab space # Set!
+if wait_window '^tamselproj$' 3 >/dev/null; then
+  fail "Set! over a hung owner failed: $("$wine" "$window_probe" tamselproj Static | tr -d '\r')"
+  keys Return
+fi
+view_text shift+Tab # BinMemo
+expect_eq "the byte view after Set! over a hung owner" "72 105 "$'\n' "$text"
+probe_result
+((longest < 1000)) && echo "ok: the window answered throughout (longest wait $longest ms)" ||
+  fail "the window did not answer for $longest ms"
+stop_owner
+
+# An owner that renders after 1 s: waited for, and its text shown in the
+# byte view and the rich-text view.
+start_owner 1000 Late
+keys Tab Tab Tab space # Refresh (from BinMemo)
+[[ -n $(windows '^tamselproj$') ]] && { fail "a failure box for an owner that renders after 1 s"; keys Return; }
+view_text shift+Tab shift+Tab shift+Tab # BinMemo
+expect_eq "the byte view of an owner that renders after 1 s" "76 97 116 101 "$'\n' "$text"
+rich=$("$wine" "$window_probe" "Tamsel =o)" RICHEDIT50W | tr -d '\r')
+expect_eq "the rich-text view of an owner that renders after 1 s" "Late" "${rich%$'\n'}"
+stop_owner
+
+# Rich text, when offered, is what the rich-text view shows.
+start_owner 0 plain '{\rtf1\ansi Rich {\b bold}}'
+keys Tab Tab Tab space # Refresh (from BinMemo)
+rich=$("$wine" "$window_probe" "Tamsel =o)" RICHEDIT50W | tr -d '\r')
+expect_eq "the rich-text view of rich text" "Rich bold" "${rich%$'\n'}"
+keys shift+Tab shift+Tab shift+Tab # BinMemo
+stop_owner
+
+# An owner that answers but renders only after 30 s: given up on, and the
+# program still ends at once, leaving the clipboard to others.
+start_owner 30000 Slow
+keys Tab Tab Tab space # Refresh (from BinMemo)
+failure_box "Refresh with an owner that renders after 30 s" 5
+close_program "with a read still waiting on the owner"
+stop_owner
+coproc HOLDER { "$wine" "$holder" 1; }
+holder_pid=$HOLDER_PID
+held=
+read -r -t 30 held <&"${HOLDER[0]}"
+expect_eq "another program can open the clipboard after the program ended" "held" "${held%$'\r'}"
+wait "$holder_pid" 2>/dev/null
+holder_pid=
 
 ((failures == 0)) && echo "PASSED" || echo "$failures FAILED"
 exit $((failures > 0))

@@ -1,17 +1,22 @@
 // The clipboard layer on the Windows clipboard itself (under Wine, the real
 // clipboard of its server), with another program holding it open
-// (clipboard_holder). What X clients see of it is checked by
+// (clipboard_holder) or offering its text by delayed rendering, late or never
+// (delayed_owner). What X clients see of it is checked by
 // win32_clipboard_x11_test.sh.
 
 #include "platform/Exception.h"
 #include "platform/TClipboard.h"
 #include "platform/win32/Win32ClipboardSystem.h"
 
+#include "platform/win32/Win32ClipboardThread.h"
+
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -35,10 +40,11 @@ private:
     HWND hwnd_;
 };
 
-// The other program, holding the clipboard open until it is released.
-class Holder {
+// Another program, started with `arguments`, that says `ready` on its first
+// line once it is in place; it ends when released (its input is closed).
+class Helper {
 public:
-    Holder()
+    Helper(const char* program, const std::string& arguments, const std::string& ready)
     {
         SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
         HANDLE childIn = nullptr;
@@ -53,21 +59,23 @@ public:
         startup.hStdInput = childIn;
         startup.hStdOutput = childOut;
         startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-        std::string command = std::string("\"") + TAMSEL_CLIPBOARD_HOLDER + "\" 30";
+        std::string command = std::string("\"") + program + "\" " + arguments;
         started_ = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                                   &startup, &process_) != FALSE;
         CloseHandle(childIn);
         CloseHandle(childOut);
         if (started_) {
-            char answer[5] = {};
+            std::string answer(ready.size(), '\0');
             DWORD read = 0;
-            ReadFile(fromChild_, answer, 4, &read, nullptr);
-            held_ = std::string(answer, read) == "held";
+            ReadFile(fromChild_, answer.data(), static_cast<DWORD>(answer.size()), &read, nullptr);
+            ready_ = answer.substr(0, read) == ready;
         }
     }
-    ~Holder() { Release(); }
+    ~Helper() { Release(); }
+    Helper(const Helper&) = delete;
+    Helper& operator=(const Helper&) = delete;
 
-    bool Held() const { return held_; }
+    bool Ready() const { return ready_; }
 
     void Release()
     {
@@ -92,8 +100,44 @@ private:
     HANDLE fromChild_ = nullptr;
     PROCESS_INFORMATION process_{};
     bool started_ = false;
-    bool held_ = false;
+    bool ready_ = false;
 };
+
+// Another program holding the clipboard open.
+class Holder : public Helper {
+public:
+    Holder() : Helper(TAMSEL_CLIPBOARD_HOLDER, "30", "held") {}
+    bool Held() const { return Ready(); }
+};
+
+// Another program that offers its text by delayed rendering: "hang" for one
+// that never renders, else the milliseconds it takes and the text.
+class DelayedOwner : public Helper {
+public:
+    explicit DelayedOwner(const std::string& arguments) : Helper(TAMSEL_DELAYED_OWNER, arguments, "offered") {}
+};
+
+// The threads of this process.
+int ThreadCount()
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    int count = 0;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        count += entry.th32OwnerProcessID == GetCurrentProcessId();
+    CloseHandle(snapshot);
+    return count;
+}
+
+// Milliseconds that `call` took.
+template <typename Call>
+DWORD Took(Call&& call)
+{
+    const ULONGLONG start = GetTickCount64();
+    call();
+    return static_cast<DWORD>(GetTickCount64() - start);
+}
 
 class Win32Clipboard : public ::testing::Test {
 protected:
@@ -212,6 +256,112 @@ TEST_F(Win32Clipboard, OpensNestAndOnlyTheOutermostReachesTheSystem)
     clipboard_->SetAsText("B"); // emptied once per open: both stores land on one clipboard
     EXPECT_EQ(clipboard_->GetAsText(), "B");
     EXPECT_EQ(clipboard_->OpenCount(), 1);
+}
+
+// What a call that fails for an owner that does not answer says.
+std::string Failure(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const ClipboardError& e) {
+        return e.what();
+    }
+    return "no failure";
+}
+
+// Waits until no given-up thread of the clipboard is left, at most 5 s.
+void WaitForStrandedThreads()
+{
+    for (int i = 0; i < 50 && ClipboardThread::Stranded() > 0; ++i)
+        Sleep(100);
+}
+
+TEST_F(Win32Clipboard, AnOwnerThatNeverRendersCostsAtMostTheLimitAndLeavesNothingBehind)
+{
+    const int threads = ThreadCount();
+    {
+        DelayedOwner owner("hang");
+        ASSERT_TRUE(owner.Ready());
+        const ULONGLONG offered = GetTickCount64();
+        // Until the system takes the owner for hung (Wine: after 5 s), it
+        // asks the owner on opening and counting as well: bounded all the same.
+        std::string failure;
+        DWORD took = Took([&] { failure = Failure([&] { (void)clipboard_->FormatCount(); }); });
+        EXPECT_LT(took, 3000u);
+        EXPECT_TRUE(failure == "no failure" || failure == "Cannot open clipboard") << failure;
+
+        for (int i = 0; i < 2; ++i) {
+            took = Took([&] { failure = Failure([&] { (void)clipboard_->GetAsText(); }); });
+            EXPECT_EQ(failure, "Cannot open clipboard");
+            EXPECT_LT(took, 3000u);
+            EXPECT_EQ(clipboard_->OpenCount(), 0);
+            // Nobody holds it open: another program can have it.
+            EXPECT_EQ(GetOpenClipboardWindow(), nullptr);
+        }
+
+        const ULONGLONG hung = offered + 5500;
+        if (GetTickCount64() < hung)
+            Sleep(static_cast<DWORD>(hung - GetTickCount64()));
+        // The format list does not render: at once, and the offered text is in it.
+        std::vector<FormatId> formats;
+        took = Took([&] { formats = Formats(); });
+        EXPECT_LT(took, 500u);
+        ASSERT_FALSE(formats.empty());
+        EXPECT_EQ(formats.front(), 1u);
+        took = Took([&] { failure = Failure([&] { (void)clipboard_->GetAsText(); }); });
+        EXPECT_EQ(failure, "Cannot open clipboard");
+        EXPECT_LT(took, 500u) << "an owner the system takes for hung is not waited for";
+
+        // Writing does not wait on the owner it replaces, and what was
+        // written is read back.
+        took = Took([&] { clipboard_->SetAsText("mine"); });
+        EXPECT_LT(took, 500u);
+        EXPECT_EQ(clipboard_->GetAsText(), "mine");
+    }
+    WaitForStrandedThreads();
+    EXPECT_EQ(ClipboardThread::Stranded(), 0);
+    for (int i = 0; i < 20 && ThreadCount() > threads + 1; ++i)
+        Sleep(100); // the last of them returning
+    EXPECT_LE(ThreadCount(), threads + 1) << "the clipboard's own thread at most";
+    EXPECT_EQ(GetOpenClipboardWindow(), nullptr);
+}
+
+TEST_F(Win32Clipboard, AnOwnerThatRendersPastTheLimitIsGivenUpOnWithoutHoldingTheClipboard)
+{
+    DelayedOwner owner("3000 Slow");
+    ASSERT_TRUE(owner.Ready());
+    std::string failure;
+    DWORD took = Took([&] { failure = Failure([&] { (void)clipboard_->GetAsText(); }); });
+    EXPECT_EQ(failure, "Cannot open clipboard");
+    EXPECT_GE(took, 1900u);
+    EXPECT_LT(took, 2500u);
+    EXPECT_EQ(GetOpenClipboardWindow(), nullptr);
+    EXPECT_EQ(ClipboardThread::Stranded(), 1);
+    // Another read while that one still waits: bounded too, and no deadlock.
+    took = Took([&] { failure = Failure([&] { (void)clipboard_->GetAsText(); }); });
+    EXPECT_EQ(failure, "Cannot open clipboard");
+    EXPECT_LT(took, 2500u);
+    EXPECT_EQ(GetOpenClipboardWindow(), nullptr);
+    // Once the owner has answered (here: gone), the waiting reads end, and
+    // the clipboard is the program's to write and read again.
+    owner.Release();
+    WaitForStrandedThreads();
+    EXPECT_EQ(ClipboardThread::Stranded(), 0);
+    clipboard_->SetAsText("mine");
+    EXPECT_EQ(clipboard_->GetAsText(), "mine");
+}
+
+TEST_F(Win32Clipboard, AnOwnerThatRendersWithinTheLimitIsWaitedFor)
+{
+    DelayedOwner owner("1000 Late");
+    ASSERT_TRUE(owner.Ready());
+    std::string text;
+    const DWORD took = Took([&] { text = clipboard_->GetAsText(); });
+    EXPECT_EQ(text, "Late");
+    EXPECT_GE(took, 900u);
+    EXPECT_LT(took, 2000u);
+    EXPECT_EQ(clipboard_->GetAsText(), "Late") << "rendered once, kept";
+    EXPECT_EQ(ClipboardThread::Stranded(), 0);
 }
 
 } // namespace

@@ -1,0 +1,230 @@
+#include "platform/win32/Win32ClipboardThread.h"
+
+#include <atomic>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <utility>
+
+namespace tamsel::win32 {
+
+namespace {
+
+// Posted: run the queued tasks. Posted: end (an idle thread).
+constexpr UINT kWake = WM_APP + 1;
+constexpr UINT kStop = WM_APP + 2;
+// Sent, so that a thread that waits for an owner's answer handles it there:
+// let go of the clipboard, and end once free.
+constexpr UINT kLetGo = WM_APP + 3;
+constexpr UINT kLetGoMs = 250;
+
+// Given-up threads still waiting; past this many, nothing more is asked.
+constexpr int kMaxStranded = 16;
+std::atomic<int> stranded{0};
+
+struct Job {
+    std::function<void()> task;
+    std::exception_ptr error;
+    HANDLE done = nullptr;
+    ~Job()
+    {
+        if (done != nullptr)
+            CloseHandle(done);
+    }
+};
+
+LRESULT CALLBACK ThreadWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kLetGo) {
+        // Not held by this thread: refused, and nothing changes.
+        CloseClipboard();
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+const wchar_t* ThreadWindowClass()
+{
+    static const wchar_t* name = [] {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = ThreadWindowProc;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"TamselClipboardThread";
+        RegisterClassW(&windowClass);
+        return windowClass.lpszClassName;
+    }();
+    return name;
+}
+
+} // namespace
+
+struct ClipboardThread::State {
+    HWND window = nullptr;
+    HANDLE ready = nullptr;
+    HANDLE thread = nullptr;
+    std::mutex mutex;
+    std::deque<std::shared_ptr<Job>> jobs;
+    std::atomic<bool> givenUp{false};
+    bool ended = false; // under `mutex`, with the counting of stranded threads
+
+    ~State()
+    {
+        if (ready != nullptr)
+            CloseHandle(ready);
+        if (thread != nullptr)
+            CloseHandle(thread);
+    }
+
+    void RunJobs()
+    {
+        for (;;) {
+            std::shared_ptr<Job> job;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (jobs.empty())
+                    return;
+                job = std::move(jobs.front());
+                jobs.pop_front();
+            }
+            try {
+                job->task();
+            } catch (...) {
+                job->error = std::current_exception();
+            }
+            SetEvent(job->done);
+            if (givenUp)
+                return;
+        }
+    }
+
+    static DWORD WINAPI Main(void* parameter)
+    {
+        std::shared_ptr<State> state = std::move(*static_cast<std::shared_ptr<State>*>(parameter));
+        delete static_cast<std::shared_ptr<State>*>(parameter);
+        state->window = CreateWindowExW(0, ThreadWindowClass(), L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                        GetModuleHandleW(nullptr), nullptr);
+        SetEvent(state->ready);
+        if (state->window == nullptr)
+            return 1;
+        MSG message;
+        while (!state->givenUp && GetMessageW(&message, nullptr, 0, 0) > 0) {
+            if (message.hwnd == state->window && message.message == kWake)
+                state->RunJobs();
+            else if (message.hwnd == state->window && message.message == kStop)
+                break;
+            else
+                DispatchMessageW(&message);
+        }
+        // Whatever it still holds open (refused when nothing).
+        CloseClipboard();
+        DestroyWindow(state->window);
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->ended = true;
+        if (state->givenUp)
+            --stranded;
+        return 0;
+    }
+};
+
+ClipboardThread::ClipboardThread(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+std::unique_ptr<ClipboardThread> ClipboardThread::Start()
+{
+    if (stranded >= kMaxStranded)
+        return nullptr;
+    auto state = std::make_shared<State>();
+    state->ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (state->ready == nullptr)
+        return nullptr;
+    auto* parameter = new std::shared_ptr<State>(state);
+    state->thread = CreateThread(nullptr, 0, &State::Main, parameter, 0, nullptr);
+    if (state->thread == nullptr) {
+        delete parameter;
+        return nullptr;
+    }
+    // Making a window of its own waits on nobody else.
+    WaitForSingleObject(state->ready, INFINITE);
+    if (state->window == nullptr) {
+        WaitForSingleObject(state->thread, INFINITE);
+        return nullptr;
+    }
+    return std::unique_ptr<ClipboardThread>(new ClipboardThread(std::move(state)));
+}
+
+ClipboardThread::~ClipboardThread()
+{
+    if (givenUp_)
+        return;
+    // Idle between calls: it ends at once. Should it not, it is given up.
+    if (PostMessageW(state_->window, kStop, 0, 0) && WaitForSingleObject(state_->thread, 2000) == WAIT_OBJECT_0)
+        return;
+    GiveUp();
+}
+
+bool ClipboardThread::Run(std::function<void()> task, DWORD limitMs)
+{
+    if (givenUp_)
+        return false;
+    auto job = std::make_shared<Job>();
+    job->task = std::move(task);
+    job->done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (job->done == nullptr) {
+        GiveUp();
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->jobs.push_back(job);
+    }
+    if (!PostMessageW(state_->window, kWake, 0, 0) || !WaitAnswering(job->done, limitMs)) {
+        GiveUp();
+        return false;
+    }
+    if (job->error)
+        std::rethrow_exception(job->error);
+    return true;
+}
+
+void ClipboardThread::GiveUp()
+{
+    if (givenUp_)
+        return;
+    givenUp_ = true;
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        if (state_->ended)
+            return;
+        ++stranded;
+        state_->givenUp = true;
+    }
+    // Answered where the thread waits, so that it has let go on return; a
+    // thread that does not answer even that is left to let go later.
+    if (!SendMessageTimeoutW(state_->window, kLetGo, 0, 0, SMTO_NORMAL, kLetGoMs, nullptr))
+        SendNotifyMessageW(state_->window, kLetGo, 0, 0);
+}
+
+int ClipboardThread::Stranded()
+{
+    return stranded;
+}
+
+bool WaitAnswering(HANDLE event, DWORD limitMs)
+{
+    const ULONGLONG deadline = GetTickCount64() + limitMs;
+    for (;;) {
+        const ULONGLONG now = GetTickCount64();
+        const DWORD left = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
+        const DWORD woken = MsgWaitForMultipleObjectsEx(1, &event, left, QS_SENDMESSAGE, 0);
+        if (woken == WAIT_OBJECT_0)
+            return true;
+        if (woken != WAIT_OBJECT_0 + 1 || left == 0)
+            return WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
+        // Messages sent to this thread (the clipboard's notices to the
+        // program's window among them) are answered; nothing posted is taken.
+        MSG message;
+        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
+} // namespace tamsel::win32
