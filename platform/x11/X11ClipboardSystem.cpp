@@ -309,4 +309,11 @@ FormatId X11ClipboardSystem::FormatAt(int index)
     return formats[position];
 }
 
+std::string X11ClipboardSystem::FormatName(FormatId format)
+{
+    if (format == 0 || !reader_.Usable())
+        return {};
+    return reader_.AtomName(static_cast<xcb_atom_t>(format));
+}
+
 } // namespace tamsel

@@ -59,6 +59,8 @@ public:
     int CountFormats() override;
     FormatId EnumFormats(FormatId previous) override;
     FormatId FormatAt(int index) override;
+    // The atom's name.
+    std::string FormatName(FormatId format) override;
 
     // For the rich-text paste, while open. The first `maxBytes` bytes of the
     // text (UTF8_STRING, else STRING) as the owner gives it, zero bytes and
