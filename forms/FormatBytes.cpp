@@ -109,4 +109,9 @@ void ShowFormatBytes(FormatId format)
     window->Show();
 }
 
+const std::vector<TFormatBytesForm*>& FormatBytesWindows()
+{
+    return Windows();
+}
+
 } // namespace tamsel

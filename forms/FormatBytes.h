@@ -10,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tamsel {
 
@@ -35,5 +36,8 @@ std::string FormatBytesCaption(FormatId format, std::string_view name, const For
 // closed before is used again). A failure to read opens none. The windows
 // are the application's and end with it.
 void ShowFormatBytes(FormatId format);
+
+// The windows made so far, open or closed, in the order they were made.
+const std::vector<TFormatBytesForm*>& FormatBytesWindows();
 
 } // namespace tamsel
