@@ -61,12 +61,10 @@ TEST(FormatBytesCaptions, NameTheFormatItsSizeOrThatItIsAHandle)
     EXPECT_EQ(FormatBytesMenuCaption(356, "text/html"), "&Bytes of format 356 (text/html)");
     EXPECT_EQ(FormatBytesMenuCaption(49300, "Rock & Roll"), "&Bytes of format 49300 (Rock && Roll)");
     EXPECT_EQ(FormatBytesMenuCaption(7, ""), "&Bytes of format 7");
-    FormatData bytes{FormatData::Kind::Bytes, "<b>x</b>\n"};
-    EXPECT_EQ(FormatBytesCaption(356, "text/html", bytes), "Format 356 (text/html): 9 bytes");
-    bytes.bytes = "x";
-    EXPECT_EQ(FormatBytesCaption(1, "CF_TEXT", bytes), "Format 1 (CF_TEXT): 1 byte");
-    bytes.bytes.clear();
-    EXPECT_EQ(FormatBytesCaption(7, "", bytes), "Format 7: 0 bytes");
+    const auto bytes = [](std::string data) { return FormatData{FormatData::Kind::Bytes, std::move(data), ""}; };
+    EXPECT_EQ(FormatBytesCaption(356, "text/html", bytes("<b>x</b>\n")), "Format 356 (text/html): 9 bytes");
+    EXPECT_EQ(FormatBytesCaption(1, "CF_TEXT", bytes("x")), "Format 1 (CF_TEXT): 1 byte");
+    EXPECT_EQ(FormatBytesCaption(7, "", bytes("")), "Format 7: 0 bytes");
     const FormatData handle{FormatData::Kind::Handle, "", "a bitmap"};
     EXPECT_EQ(FormatBytesCaption(2, "CF_BITMAP", handle), "Format 2 (CF_BITMAP): a handle, no bytes");
 }
