@@ -135,6 +135,13 @@ public:
 
     void SetWantReturns(bool wantReturns) override { keys_.wantReturns = wantReturns; }
 
+    void NameFromLabel(std::string_view caption) override
+    {
+        accessibleName_ = caption;
+        if (TextViewWindow* view = View())
+            view->SetAccessibleName(accessibleName_);
+    }
+
     TextViewWindow* View() const { return TextViewWindow::Of(hwnd_); }
 
 private:
@@ -166,6 +173,8 @@ private:
         HWND next = MakeWindow();
         Replace(next);
         SetText(text);
+        if (TextViewWindow* view = View())
+            view->SetAccessibleName(accessibleName_);
     }
 
     MemoLines lines_;
@@ -173,6 +182,7 @@ private:
     bool readOnly_ = false;
     bool scrollBar_ = false;
     bool wordWrap_ = true;
+    std::string accessibleName_; // from the label that names the memo
 };
 
 void MemoLines::Clear()

@@ -16,6 +16,7 @@
 #include "platform/TClipboard.h"
 #include "platform/TRichEdit.h"
 #include "platform/win32/Win32ClipboardSystem.h"
+#include "platform/win32/WindowAccessible.h"
 
 #include <richedit.h>
 
@@ -85,9 +86,11 @@ public:
         SendMessageA(hwnd_, EM_SETEVENTMASK, 0, 0);
         SendMessageA(hwnd_, EM_SETTEXTMODE, TM_RICHTEXT, 0);
         KeepDialogKeys(hwnd_, &keys_);
+        AnswerAsNamedText(hwnd_, &accessibleName_);
     }
 
     TLines& Lines() override { return lines_; }
+    void NameFromLabel(std::string_view caption) override { accessibleName_ = caption; }
 
     std::string Text() const override
     {
@@ -247,6 +250,7 @@ public:
 private:
     RichLines lines_;
     DialogKeys keys_{true};
+    std::string accessibleName_; // from the label that names the view
 };
 
 void RichLines::Clear()

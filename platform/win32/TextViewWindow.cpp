@@ -3,6 +3,7 @@
 #include "platform/win32/TextViewWindow.h"
 
 #include "platform/TClipboard.h"
+#include "platform/win32/WindowAccessible.h"
 
 #include <windowsx.h>
 
@@ -62,6 +63,31 @@ views::Point PointOf(LPARAM lParam)
     return {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
 }
 
+// A read-only text named after its label; its value the text's beginning.
+class ViewAccessible : public WindowAccessible {
+public:
+    using WindowAccessible::WindowAccessible;
+
+protected:
+    long Role() const override { return ROLE_SYSTEM_TEXT; }
+    BSTR Name() const override
+    {
+        const TextViewWindow* view = TextViewWindow::Of(Window());
+        return view != nullptr && !view->AccessibleName().empty() ? AnsiBstr(view->AccessibleName()) : nullptr;
+    }
+    BSTR Value() const override
+    {
+        const TextViewWindow* view = TextViewWindow::Of(Window());
+        return view != nullptr ? CappedAnsiBstr(view->Core().TextOf(0, kAccessibleValueLimit)) : nullptr;
+    }
+    long ExtraState() const override { return STATE_SYSTEM_READONLY; }
+};
+
+LRESULT DefaultGetObject(HWND hwnd, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(hwnd, WM_GETOBJECT, wParam, lParam);
+}
+
 } // namespace
 
 TextViewWindow::TextViewWindow(HWND hwnd) : hwnd_(hwnd), core_(*this, views::Encoding::SingleByte) {}
@@ -112,6 +138,12 @@ void TextViewWindow::ScrollChanged()
 void TextViewWindow::SelectionChanged(std::size_t, std::size_t)
 {
     PlaceCaret();
+    NotifyWinEvent(EVENT_OBJECT_TEXTSELECTIONCHANGED, hwnd_, OBJID_CLIENT, CHILDID_SELF);
+}
+
+void TextViewWindow::TextInserted(std::size_t)
+{
+    NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, hwnd_, OBJID_CLIENT, CHILDID_SELF);
 }
 
 void TextViewWindow::Copy(std::string text)
@@ -352,6 +384,10 @@ LRESULT TextViewWindow::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
         break;
     case WM_CHAR:
         return 0;
+    case WM_GETOBJECT:
+        return AnswerGetObject(
+            hwnd_, wParam, lParam, [this](IAccessible* proxy) { return new ViewAccessible(hwnd_, proxy); },
+            DefaultGetObject);
     case WM_GETTEXTLENGTH:
         return static_cast<LRESULT>(std::min<std::size_t>(core_.Size(), INT_MAX));
     case WM_GETTEXT: {

@@ -7,7 +7,9 @@
 // (screen readers and magnifiers follow it), hides the selection while it
 // has no focus, as the EDIT control does, and offers the EDIT control's
 // context menu for a read-only text (Copy, Select All). A copy goes through
-// the program's clipboard (CopyToClipboard). The EDIT control, which the
+// the program's clipboard (CopyToClipboard). To screen readers (MSAA) it is
+// a read-only text named after its label, whose value is its text up to the
+// same cap as on Linux. The EDIT control, which the
 // view stands in for, lays out and keeps a whole paragraph: the listing of a
 // 16 MiB clipboard would freeze it for minutes.
 //
@@ -18,6 +20,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 namespace tamsel::win32 {
 
@@ -31,6 +34,10 @@ public:
     views::TextViewCore& Core() { return core_; }
     const views::TextViewCore& Core() const { return core_; }
 
+    // What screen readers call it (the caption of the label that names it).
+    void SetAccessibleName(std::string_view name) { accessibleName_ = name; }
+    const std::string& AccessibleName() const { return accessibleName_; }
+
 private:
     explicit TextViewWindow(HWND hwnd);
     static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -40,6 +47,7 @@ private:
     void Repaint() override;
     void ScrollChanged() override;
     void SelectionChanged(std::size_t oldCaret, std::size_t oldAnchor) override;
+    void TextInserted(std::size_t from) override;
     void Copy(std::string text) override;
 
     void MeasureFont();
@@ -49,6 +57,7 @@ private:
     void ShowMenu(POINT screen);
 
     HWND hwnd_;
+    std::string accessibleName_;
     HFONT font_ = nullptr; // not owned
     views::TextViewCore core_;
     views::ClickCounter clicks_;

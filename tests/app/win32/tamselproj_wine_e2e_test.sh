@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# tamselproj_wine_e2e_test.sh PROGRAM.exe CLIPBOARD_HOLDER.exe ABOUT_TEXT CARET_PROBE.exe CLIPBOARD_TOOL.exe
+# tamselproj_wine_e2e_test.sh PROGRAM.exe CLIPBOARD_HOLDER.exe ABOUT_TEXT MSAA_CLIENT.exe CLIPBOARD_TOOL.exe
 #   DELAYED_OWNER.exe WINDOW_PROBE.exe
 # The Windows program under Wine, driven as its user drives it: keys through
 # xdotool, the X side of the clipboard (which Wine bridges to its own) through
@@ -12,7 +12,7 @@ set -uo pipefail
 program=$1
 holder=$2
 about_text=$3
-caret_probe=$4
+msaa_client=$4
 clipboard_tool=$5
 delayed_owner=$6
 window_probe=$7
@@ -112,8 +112,21 @@ side=$(((frame_w - 444) / 2))
 top=$((frame_h - 308 - side))
 xdotool mousemove --window "$main" $((side + 8 + 30)) $((top + 88 + 30)) click 1
 sleep 0.4
-caret=$("$wine" "$caret_probe" "Tamsel =o)" | tr -d '\r')
-expect_eq "the system caret is in the byte view after a click" "TamselTextView" "${caret%% *}"
+# What a screen reader finds (MSAA, from another process): every text
+# control by its role (42, text) and its name, the label's caption; the
+# byte view's value, its listing; the system caret in the byte view.
+msaa=$("$wine" "$msaa_client" "Tamsel =o)" | tr -d '\r')
+echo "$msaa" | sed 's/^/   (msaa) /'
+accessible() { # NAME: "role<TAB>value" of the control so named
+  awk -F'\t' -v name="$1" '$2 == name {print $1 "\t" $3; exit}' <<<"$msaa"
+}
+expect_eq "MSAA: the entry" $'42\t' "$(accessible '..::Bytes To Set::..')"
+expect_eq "MSAA: the byte view and its value" $'42\t98 101 102 111 114 101 \\r\\n' "$(accessible '..::View In Bytes::..')"
+expect_eq "MSAA: the formats view" "42" "$(accessible '..::Available Formats::..' | cut -f1)"
+expect_eq "MSAA: the rich-text view and its value" $'42\tbefore' "$(accessible '..::View As Text::..' | sed 's/\\r\\n$//')"
+byte_state=$(awk -F'\t' '$2 == "..::View In Bytes::.." {print $4}' <<<"$msaa")
+(( (0x$byte_state & 0x40) != 0 )) && echo "ok: MSAA: the byte view is read-only" || fail "MSAA: the byte view's state $byte_state is not read-only"
+expect_eq "the system caret is in the byte view after a click" "TamselTextView" "$(awk -F'\t' '$1 == "caret" {print $2}' <<<"$msaa")"
 keys ctrl+Home shift+ctrl+End ctrl+c
 read_clipboard
 expect_eq "Ctrl+Home, Shift+Ctrl+End, Ctrl+C copy the listing" "98 101 102 111 114 101 "$'\n' "$text"
