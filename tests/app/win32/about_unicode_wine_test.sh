@@ -63,12 +63,13 @@ copied=${shown//$'\r'/}
 pid=$!
 main=$(wait_window '^Tamsel =o\)$') || { fail "the main window did not open"; exit 1; }
 
-# Set! in this code page: the clipboard's 8-bit text as typed, as before.
-xdotool type --delay 30 '72*105*33'
+# Set! in this code page: the clipboard's 8-bit text is the bytes typed, as
+# before; X gets 233 through the code page (Windows-1252 here), as é.
+xdotool type --delay 30 '72*105*233'
 keys Tab Tab # Set!
 keys space
 read_clipboard
-expect_eq "Set! writes the text of its codes" "Hi!" "$text"
+expect_eq "Set! writes the bytes of its codes as 8-bit text" "Hi"$'\xc3\xa9' "$text"
 
 keys shift+Tab shift+Tab shift+Tab # About
 keys space
