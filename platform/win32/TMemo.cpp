@@ -54,6 +54,7 @@ LRESULT CALLBACK CopyThroughProgramProc(HWND hwnd, UINT msg, WPARAM wParam, LPAR
         end = std::min<DWORD>(end, static_cast<DWORD>(text.size()));
         if (begin >= end)
             return 0;
+        static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows' wide text is UTF-16");
         const std::wstring_view selected = std::wstring_view(text).substr(begin, end - begin);
         CopyToClipboard(std::u16string_view(reinterpret_cast<const char16_t*>(selected.data()), selected.size()));
         if (msg == WM_CUT && (GetWindowLongW(hwnd, GWL_STYLE) & ES_READONLY) == 0)
@@ -96,11 +97,10 @@ public:
         SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(form_.Font()), FALSE);
     }
 
-    // The clipboard's bytes while read-only, the program's own text while
-    // editable (TControl.h).
-
     TLines& Lines() override { return lines_; }
 
+    // The clipboard's bytes while read-only, the program's own text while
+    // editable (TControl.h).
     std::string Text() const override
     {
         if (const TextViewWindow* view = View())
