@@ -25,6 +25,12 @@ using WindowHandle = std::uintptr_t;
 // zero byte.
 inline constexpr FormatId kTextFormat = 1;
 
+// The UTF-16 text format (the classic CF_UNICODETEXT), for copies of the
+// program's own text, which may hold what the 8-bit code page lacks. Its data
+// ends at its first zero character. A system that has it offers the same text
+// as 8-bit text too.
+inline constexpr FormatId kUnicodeTextFormat = 13;
+
 // A memory block made by the system for data to hand to the clipboard. It
 // stays writable while it is held; handed over, it is the clipboard's.
 class Block {
