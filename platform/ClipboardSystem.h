@@ -12,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tamsel {
 
@@ -117,6 +118,16 @@ public:
         for (int i = 0; i < index; ++i)
             format = EnumFormats(format);
         return format;
+    }
+
+    // Every format, in the order one enumeration gives them: EnumFormats from
+    // 0 until it gives 0, once. A system that holds its list can hand it over.
+    virtual std::vector<FormatId> ListFormats()
+    {
+        std::vector<FormatId> formats;
+        for (FormatId format = EnumFormats(0); format != 0; format = EnumFormats(format))
+            formats.push_back(format);
+        return formats;
     }
 };
 

@@ -137,6 +137,12 @@ FormatId TClipboard::Formats(int index)
     return Reach([&] { return system_->FormatAt(index); });
 }
 
+std::vector<FormatId> TClipboard::FormatList()
+{
+    ClipboardOpen open(*this);
+    return Reach([&] { return system_->ListFormats(); });
+}
+
 std::optional<std::string> TClipboard::GetData(FormatId format)
 {
     ClipboardOpen open(*this);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tamsel {
 
@@ -39,6 +40,10 @@ public:
     // The identifier at `index`, enumerated afresh from the first format:
     // one past the last gives 0, and higher indexes start over.
     FormatId Formats(int index);
+
+    // Every format's identifier, in the system's order, from one open and one
+    // enumeration: no other program can change the list between its entries.
+    std::vector<FormatId> FormatList();
 
     // The bytes of `format` as stored, or nothing when the clipboard does not
     // hold it: for a view that takes more than the text (a rich-text paste).

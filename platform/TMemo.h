@@ -4,6 +4,10 @@
 #include "bytecodes/bytecodes.h"
 #include "platform/TControl.h"
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace tamsel {
 
 // The lines of a memo or rich-text control. A line is the text up to a line
@@ -24,6 +28,12 @@ public:
     // A line holding the byte listing of `bytes` (BinToCodes). A control may
     // keep the bytes and list them as it shows them.
     virtual void AddListing(std::string bytes) { Add(BinToCodes(bytes)); }
+    // Each of `lines` as Add adds it, in turn; a control may take them at once.
+    virtual void AddLines(const std::vector<std::string>& lines)
+    {
+        for (const std::string& line : lines)
+            Add(std::string_view(line));
+    }
 
     virtual int Count() const = 0;
     virtual std::string operator[](int index) const = 0;

@@ -82,6 +82,7 @@ public:
     void Add(std::string&& line) override;
     // A view keeps the bytes and lists them as it shows them.
     void AddListing(std::string bytes) override;
+    void AddLines(const std::vector<std::string>& lines) override;
     int Count() const override;
     std::string operator[](int index) const override;
 
@@ -229,6 +230,15 @@ void MemoLines::AddListing(std::string bytes)
         return;
     }
     Add(BinToCodes(bytes));
+}
+
+void MemoLines::AddLines(const std::vector<std::string>& lines)
+{
+    if (TextViewWindow* view = memo_.View()) {
+        view->Core().AppendLines(lines);
+        return;
+    }
+    TLines::AddLines(lines);
 }
 
 int MemoLines::Count() const

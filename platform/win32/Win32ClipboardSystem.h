@@ -43,6 +43,8 @@ public:
     FormatId EnumFormats(FormatId previous) override;
     // The whole walk in one call.
     FormatId FormatAt(int index) override;
+    // One enumeration in one call.
+    std::vector<FormatId> ListFormats() override;
 
 private:
     template <typename Call>

@@ -309,4 +309,11 @@ FormatId X11ClipboardSystem::FormatAt(int index)
     return formats[position];
 }
 
+std::vector<FormatId> X11ClipboardSystem::ListFormats()
+{
+    if (!open_)
+        return {};
+    return Now().formats;
+}
+
 } // namespace tamsel

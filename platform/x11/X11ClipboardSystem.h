@@ -59,6 +59,8 @@ public:
     int CountFormats() override;
     FormatId EnumFormats(FormatId previous) override;
     FormatId FormatAt(int index) override;
+    // The TARGETS answer as it is.
+    std::vector<FormatId> ListFormats() override;
 
     // For the rich-text paste, while open. The first `maxBytes` bytes of the
     // text (UTF8_STRING, else STRING) as the owner gives it, zero bytes and

@@ -80,6 +80,28 @@ TEST_F(ClipboardTest, EachOperationOpensAndClosesOnItsOwn)
     EXPECT_EQ(memory->CallCounts().open, 3) << "the format count does not open";
 }
 
+TEST_F(ClipboardTest, TheFormatListIsOneEnumerationInOneOpen)
+{
+    const struct {
+        const char* what;
+        Content content;
+        std::vector<FormatId> formats;
+    } cases[] = {
+        {"no format", {}, {}},
+        {"text only", {{kTextFormat, "x\0"s}}, {kTextFormat}},
+        {"in the order stored", {{13, ""}, {kTextFormat, "x\0"s}, {49161, "y"}}, {13, kTextFormat, 49161}},
+    };
+    for (const auto& c : cases) {
+        memory->Replace(c.content);
+        const int opens = memory->CallCounts().open;
+        EXPECT_EQ(clipboard->FormatList(), c.formats) << c.what;
+        EXPECT_EQ(memory->CallCounts().open, opens + 1) << c.what;
+        EXPECT_FALSE(memory->IsOpen()) << c.what;
+    }
+    memory->HoldOpen();
+    ExpectFailure([&] { clipboard->FormatList(); }, "Cannot open clipboard");
+}
+
 TEST_F(ClipboardTest, HeldClipboardCannotBeOpenedAndKeepsItsContent)
 {
     const Content before = {{kTextFormat, "old\0"s}, {2, "picture"}};
