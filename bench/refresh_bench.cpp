@@ -9,7 +9,15 @@
 //
 //   tests/support/with-xvfb.sh build-bench/bench/refresh_bench [MiB] [rounds]
 //
-// Medians of the rounds are printed, with the ratios.
+// Medians of the rounds are printed, with the ratios (the refresh over the
+// raw transfer of the same round, and its median) and the load average of
+// the machine before and after.
+//
+//   tests/support/with-xvfb.sh build-bench/bench/refresh_bench --formats OWNER ROUNDS N...
+//
+// times instead a Refresh (click to painted) with OWNER (the scripted owner,
+// build-bench/tests/platform/x11/scripted_owner) offering N formats, for
+// each N, beside the first N's in the same run.
 
 #include "bytecodes/bytecodes.h"
 #include "forms/AboutTamsel.h"
@@ -139,11 +147,62 @@ void Stop(pid_t pid)
     waitpid(pid, nullptr, 0);
 }
 
+// A Refresh with the scripted owner offering each count of formats in turn.
+int TimeFormats(int argc, char** argv)
+{
+    using namespace tamsel;
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: %s --formats OWNER ROUNDS N...\n", argv[0]);
+        return 2;
+    }
+    const std::string load = timing::LoadAverage();
+    TApplication application(argc, argv);
+    Application->CreateForm(MainForm);
+    Application->CreateForm(AboutDlg);
+    MainForm->Show();
+    QWidget* window = qt::WidgetOf(*MainForm);
+    auto* refresh = static_cast<QAbstractButton*>(qt::WidgetOf(*MainForm->BinMemoRefreshBtn));
+    const int rounds = std::max(1, std::atoi(argv[3]));
+    refresh->click(); // the first refresh lays out the window's views once
+    window->repaint();
+    std::printf("%10s %14s %14s\n", "formats", "Refresh (s)", "ratio to first");
+    double first = 0;
+    bool complete = true;
+    for (int a = 4; a < argc; ++a) {
+        const int n = std::atoi(argv[a]);
+        QProcess peer;
+        peer.start(QString::fromLocal8Bit(argv[2]), {"--targets", QString::number(n)});
+        peer.waitForReadyRead(); // "ready": it owns the clipboard
+        std::vector<double> click;
+        for (int i = 0; i < rounds; ++i) {
+            Shell("true"); // idle, so the refresh asks the owner afresh
+            click.push_back(Seconds([&] {
+                refresh->click();
+                window->repaint();
+            }));
+            complete = complete && MainForm->FormatsMemo->Lines().Count() == n;
+        }
+        const double r = Median(click);
+        if (a == 4)
+            first = r;
+        std::printf("%10d %14.4f %14.2f\n", n, r, r / first);
+        std::fflush(stdout);
+        peer.kill();
+        peer.waitForFinished();
+    }
+    std::printf("medians of %d; load average before %s, after %s; formats listed: %s\n", rounds, load.c_str(),
+                timing::LoadAverage().c_str(), complete ? "all" : "NOT ALL");
+    return complete ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     tamsel::RunClipboardKeeperIfAsked(); // as the program's entry: the text it sets may outlive it
+    if (argc > 1 && std::string(argv[1]) == "--formats")
+        return TimeFormats(argc, argv);
+    const std::string load = tamsel::timing::LoadAverage();
     const long mebibytes = argc > 1 ? std::atol(argv[1]) : 16;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
     const std::size_t size = static_cast<std::size_t>(mebibytes) << 20;
@@ -175,7 +234,7 @@ int main(int argc, char** argv)
     Shell("true");
     const long idleKiB = StatusKiB("VmRSS:");
 
-    std::vector<double> click, raw, od, above;
+    std::vector<double> click, raw, od, above, ratio;
     bool complete = true;
     for (int i = 0; i < rounds; ++i) {
         // Written in pieces: the program's memory is what is measured.
@@ -189,6 +248,7 @@ int main(int argc, char** argv)
         }));
         above.push_back(static_cast<double>(StatusKiB("VmHWM:") - idleKiB) * 1024.0 / static_cast<double>(size));
         raw.push_back(Seconds([] { Shell("xclip -o -selection clipboard > /dev/null"); }));
+        ratio.push_back(click.back() / raw.back());
         od.push_back(Seconds([] { Shell("xclip -o -selection clipboard | od -An -tu1 -v > /dev/null"); }));
         if (i + 1 == rounds) {
             // The listing and one line break, as the platform writes it.
@@ -196,6 +256,35 @@ int main(int argc, char** argv)
             complete = shown > expected && shown <= expected + 2;
         }
         Stop(owner);
+    }
+
+    // Where a cold refresh goes, step by step as the refresh takes them (the
+    // text moved once, then shared by the steps after it).
+    double stepRead = 0, stepView = 0, stepFormats = 0, stepRich = 0, stepPaint = 0;
+    {
+        WriteRandomFile(file, size, 999);
+        const pid_t stepOwner = StartXclip(*x, file);
+        Shell("true");
+        std::string text;
+        stepRead = Seconds([&] { text = Clipboard()->GetAsText(); });
+        stepView = Seconds([&] {
+            MainForm->BinMemo->Lines().Clear();
+            MainForm->BinMemo->Lines().AddListing(std::move(text));
+            window->repaint();
+        });
+        stepFormats = Seconds([&] {
+            std::vector<std::string> lines;
+            for (const FormatId format : Clipboard()->FormatList())
+                lines.push_back(std::to_string(format));
+            MainForm->FormatsMemo->Lines().Clear();
+            MainForm->FormatsMemo->Lines().AddLines(lines);
+        });
+        stepRich = Seconds([&] {
+            MainForm->RichEdit->Lines().Clear();
+            MainForm->RichEdit->PasteFromClipboard();
+        });
+        stepPaint = Seconds([&] { window->repaint(); });
+        Stop(stepOwner);
     }
 
     // The same size served by this program, beside the same bytes served by
@@ -230,12 +319,20 @@ int main(int argc, char** argv)
                 rounds);
     std::printf("  Refresh, click to the three views painted     %7.3f s\n", r);
     std::printf("  xclip -o > /dev/null (the raw transfer)        %7.3f s   Refresh / raw = %.2f\n", w, r / w);
+    std::printf("  Refresh / raw transfer of the same round       %7.2f    (median; rounds:", Median(ratio));
+    for (const double q : ratio)
+        std::printf(" %.2f", q);
+    std::printf(")\n");
     std::printf("  xclip -o | od -An -tu1 -v > /dev/null          %7.3f s   od / Refresh  = %.2f\n", o, o / r);
     std::printf("  memory above the idle program, per byte        %7.2f\n", Median(above));
     std::printf("  xclip -o of it served by this program          %7.3f s\n", Median(fromUs));
     std::printf("  xclip -o of it served by xclip                 %7.3f s   ours / xclip  = %.2f\n",
                 Median(fromXclip), Median(fromUs) / Median(fromXclip));
     std::printf("  Set! of 1,000,000 codes, read back by xclip    %7.3f s\n", Median(setRead));
+    std::printf("  one cold refresh step by step: text moved %.3f s, byte view %.3f s, formats %.4f s, "
+                "rich-text paste %.3f s, then the window painted %.3f s\n", stepRead, stepView, stepFormats, stepRich,
+                stepPaint);
     std::printf("  listing shown: %s\n", complete ? "complete" : "INCOMPLETE");
+    std::printf("  load average before %s, after %s\n", load.c_str(), timing::LoadAverage().c_str());
     return complete ? 0 : 1;
 }

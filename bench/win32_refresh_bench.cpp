@@ -3,13 +3,18 @@
 // at the smallest size, the system's own multi-line EDIT given the same
 // listing with its text limit lifted; all in the same run.
 //
-//   tests/support/with-wine.sh build-win-bench/bench/win32_refresh_bench.exe [MiB...] [-r runs]
+//   tests/support/with-wine.sh build-win-bench/bench/win32_refresh_bench.exe [MiB...] [-r runs] [-f N...]
 //
 // Before each run another window of the program takes the clipboard and puts
 // fresh random bytes 1..255 (no zero, so the whole text counts) as CF_TEXT:
 // the refresh meets new content of a new owner every time. A refresh is timed
 // from the click to the painted views. Medians of the runs are printed, with
-// the time per MiB, which stays flat when the refresh grows linearly.
+// the time per MiB, which stays flat when the refresh grows linearly, the
+// ratio to the raw read of the same text (of the medians, and the median of
+// each run's), and the load average of the machine before and after.
+//
+// With -f, a Refresh is timed instead with the other window putting N
+// registered formats of a few bytes each, for each N, beside the first N's.
 
 #include "forms/AboutTamsel.h"
 #include "forms/tamsel.h"
@@ -70,6 +75,29 @@ std::size_t RawRead(HWND owner)
     return size;
 }
 
+// Another owner puts `count` formats of its own (registered, 49152 and up),
+// a few bytes each.
+void PutFormats(HWND owner, int count)
+{
+    if (!OpenClipboard(owner)) {
+        std::fprintf(stderr, "cannot open the clipboard\n");
+        std::exit(1);
+    }
+    EmptyClipboard();
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "tamsel bench format " + std::to_string(i);
+        const UINT format = RegisterClipboardFormatA(name.c_str());
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, 4);
+        std::memcpy(GlobalLock(block), "abc", 4);
+        GlobalUnlock(block);
+        if (format == 0 || SetClipboardData(format, block) == nullptr) {
+            std::fprintf(stderr, "cannot put format %d\n", i);
+            std::exit(1);
+        }
+    }
+    CloseClipboard();
+}
+
 void Pump()
 {
     MSG msg;
@@ -89,14 +117,18 @@ HWND FormWindow(const tamsel::TForm& form)
 int main(int argc, char** argv)
 {
     using namespace tamsel;
-    std::vector<int> sizes;
+    std::vector<int> sizes, formatCounts;
     int runs = 5;
+    bool formats = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-r") == 0 && i + 1 < argc)
             runs = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "-f") == 0)
+            formats = true;
         else
-            sizes.push_back(std::atoi(argv[i]));
+            (formats ? formatCounts : sizes).push_back(std::atoi(argv[i]));
     }
+    const std::string load = timing::LoadAverage();
     if (sizes.empty())
         sizes = {1, 4, 16};
 
@@ -109,10 +141,39 @@ int main(int argc, char** argv)
                                  GetModuleHandleA(nullptr), nullptr);
     HWND main = FormWindow(*MainForm);
 
-    std::printf("%8s %14s %14s %10s %16s\n", "MiB", "Refresh (s)", "raw read (s)", "ratio", "Refresh s/MiB");
+    if (formats) {
+        std::printf("%10s %14s %14s\n", "formats", "Refresh (s)", "ratio to first");
+        double first = 0;
+        bool complete = true;
+        MainForm->BinMemoRefreshBtn->Pressed(); // the first refresh lays out the window's views once
+        for (const int n : formatCounts) {
+            std::vector<double> refresh;
+            for (int run = 0; run < runs; ++run) {
+                PutFormats(other, n);
+                refresh.push_back(Millis([&] {
+                    MainForm->BinMemoRefreshBtn->Pressed();
+                    RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+                }) / 1000.0);
+                complete = complete && MainForm->FormatsMemo->Lines().Count() == n;
+                Pump();
+            }
+            const double r = Median(refresh);
+            if (first == 0)
+                first = r;
+            std::printf("%10d %14.4f %14.2f\n", n, r, r / first);
+            std::fflush(stdout);
+        }
+        std::printf("medians of %d; load average before %s, after %s; formats listed: %s\n", runs, load.c_str(),
+                    timing::LoadAverage().c_str(), complete ? "all" : "NOT ALL");
+        DestroyWindow(other);
+        return complete ? 0 : 1;
+    }
+
+    std::printf("%8s %14s %14s %10s %12s %16s\n", "MiB", "Refresh (s)", "raw read (s)", "ratio", "run ratio",
+                "Refresh s/MiB");
     for (int mib : sizes) {
         const std::size_t size = static_cast<std::size_t>(mib) << 20;
-        std::vector<double> refresh, raw;
+        std::vector<double> refresh, raw, ratio;
         for (int run = 0; run < runs; ++run) {
             PutFresh(other, size);
             raw.push_back(Millis([&] { RawRead(other); }) / 1000.0);
@@ -121,6 +182,7 @@ int main(int argc, char** argv)
                 MainForm->BinMemoRefreshBtn->Pressed();
                 RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
             }) / 1000.0);
+            ratio.push_back(refresh.back() / raw.back());
             if (MainForm->BinMemo->Text().size() < size * 2) {
                 std::fprintf(stderr, "the byte view does not hold the listing\n");
                 return 1;
@@ -129,7 +191,7 @@ int main(int argc, char** argv)
         }
         const double r = Median(refresh);
         const double w = Median(raw);
-        std::printf("%8d %14.3f %14.3f %10.1f %16.4f\n", mib, r, w, r / w, r / mib);
+        std::printf("%8d %14.3f %14.3f %10.1f %12.1f %16.4f\n", mib, r, w, r / w, Median(ratio), r / mib);
         std::fflush(stdout);
     }
 
@@ -179,5 +241,6 @@ int main(int argc, char** argv)
         DestroyWindow(edit);
     }
     DestroyWindow(other);
+    std::printf("load average before %s, after %s\n", load.c_str(), timing::LoadAverage().c_str());
     return 0;
 }

@@ -9,6 +9,7 @@
 
 #include <charconv>
 #include <string>
+#include <vector>
 
 namespace tamsel {
 
@@ -125,10 +126,12 @@ void RefreshClpBrdView()
     MainForm->BinMemo->Lines().AddListing(Clipboard()->GetAsText());
 
     MainForm->FormatsMemo->Lines().Clear();
-    const int count = Clipboard()->FormatCount();
-    for (int i = 0; i < count; ++i) {
-        MainForm->FormatsMemo->Lines().Add(std::to_string(Clipboard()->Formats(i)));
-    }
+    // Read in one pass, so the lines are one enumeration's, whatever another
+    // program does meanwhile.
+    std::vector<std::string> lines;
+    for (const FormatId format : Clipboard()->FormatList())
+        lines.push_back(std::to_string(format));
+    MainForm->FormatsMemo->Lines().AddLines(lines);
 
     MainForm->RichEdit->Lines().Clear();
     MainForm->RichEdit->PasteFromClipboard();

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace tamsel {
 
@@ -25,6 +26,12 @@ using WindowHandle = std::uintptr_t;
 // The 8-bit text format (the classic CF_TEXT). Its data ends at its first
 // zero byte.
 inline constexpr FormatId kTextFormat = 1;
+
+// The UTF-16 text format (the classic CF_UNICODETEXT), for copies of the
+// program's own text, which may hold what the 8-bit code page lacks. Its data
+// ends at its first zero character. A system that has it offers the same text
+// as 8-bit text too.
+inline constexpr FormatId kUnicodeTextFormat = 13;
 
 // A memory block made by the system for data to hand to the clipboard. It
 // stays writable while it is held; handed over, it is the clipboard's.
@@ -145,6 +152,16 @@ public:
         for (int i = 0; i < index; ++i)
             format = EnumFormats(format);
         return format;
+    }
+
+    // Every format, in the order one enumeration gives them: EnumFormats from
+    // 0 until it gives 0, once. A system that holds its list can hand it over.
+    virtual std::vector<FormatId> ListFormats()
+    {
+        std::vector<FormatId> formats;
+        for (FormatId format = EnumFormats(0); format != 0; format = EnumFormats(format))
+            formats.push_back(format);
+        return formats;
     }
 };
 

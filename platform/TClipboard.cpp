@@ -91,14 +91,31 @@ std::string TClipboard::GetAsText()
 
 void TClipboard::SetAsText(std::string_view bytes)
 {
+    SetAs(kTextFormat, bytes, 1);
+}
+
+void TClipboard::SetAsUnicodeText(std::u16string_view text)
+{
+    std::string data;
+    data.reserve(text.size() * 2);
+    for (const char16_t unit : text) {
+        data += static_cast<char>(unit & 0xFF);
+        data += static_cast<char>(unit >> 8);
+    }
+    SetAs(kUnicodeTextFormat, data, 2);
+}
+
+void TClipboard::SetAs(FormatId format, std::string_view data, std::size_t terminator)
+{
     ClipboardOpen open(*this);
     // The block is made and filled before anything on the clipboard changes,
     // so a failure here leaves the content as it was.
-    BlockPtr block = Reach([&] { return system_->Alloc(bytes.size() + 1); });
-    if (!block || block->Data() == nullptr || block->Size() < bytes.size() + 1)
+    const std::size_t size = data.size() + terminator;
+    BlockPtr block = Reach([&] { return system_->Alloc(size); });
+    if (!block || block->Data() == nullptr || block->Size() < size)
         throw ClipboardError(kNoMemory);
-    std::copy(bytes.begin(), bytes.end(), block->Data());
-    block->Data()[bytes.size()] = '\0';
+    std::copy(data.begin(), data.end(), block->Data());
+    std::fill_n(block->Data() + data.size(), terminator, '\0');
 
     // The answers to the emptying and the hand-over are the system's; the
     // view refreshed afterwards shows the clipboard as it then is.
@@ -106,7 +123,7 @@ void TClipboard::SetAsText(std::string_view bytes)
         Reach([&] { return system_->Empty(); });
         emptied_ = true;
     }
-    Reach([&] { return system_->SetData(kTextFormat, std::move(block)); });
+    Reach([&] { return system_->SetData(format, std::move(block)); });
 }
 
 int TClipboard::FormatCount()
@@ -118,6 +135,12 @@ FormatId TClipboard::Formats(int index)
 {
     ClipboardOpen open(*this);
     return Reach([&] { return system_->FormatAt(index); });
+}
+
+std::vector<FormatId> TClipboard::FormatList()
+{
+    ClipboardOpen open(*this);
+    return Reach([&] { return system_->ListFormats(); });
 }
 
 std::optional<std::string> TClipboard::GetData(FormatId format)
@@ -155,13 +178,27 @@ void SetClipboardFactory(ClipboardFactory factory)
     Factory() = std::move(factory);
 }
 
-void CopyToClipboard(std::string_view text)
+namespace {
+
+template <typename Write>
+void CopyProtected(const Write& write)
 {
-    const auto write = [text] { Clipboard()->SetAsText(text); };
     if (Application != nullptr)
         Application->Protect(write);
     else
         write();
+}
+
+} // namespace
+
+void CopyToClipboard(std::string_view text)
+{
+    CopyProtected([text] { Clipboard()->SetAsText(text); });
+}
+
+void CopyToClipboard(std::u16string_view text)
+{
+    CopyProtected([text] { Clipboard()->SetAsUnicodeText(text); });
 }
 
 } // namespace tamsel

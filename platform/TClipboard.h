@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tamsel {
 
@@ -29,12 +30,20 @@ public:
     // When the block cannot be made the content is left as it was.
     void SetAsText(std::string_view bytes);
 
+    // The same with UTF-16 `text` as kUnicodeTextFormat, followed by one zero
+    // character (two zero bytes).
+    void SetAsUnicodeText(std::u16string_view text);
+
     // Does not open the clipboard.
     int FormatCount();
 
     // The identifier at `index`, enumerated afresh from the first format:
     // one past the last gives 0, and higher indexes start over.
     FormatId Formats(int index);
+
+    // Every format's identifier, in the system's order, from one open and one
+    // enumeration: no other program can change the list between its entries.
+    std::vector<FormatId> FormatList();
 
     // The bytes of `format` as stored, or nothing when the clipboard does not
     // hold it: for a view that takes more than the text (a rich-text paste).
@@ -52,6 +61,10 @@ public:
     void SetOwner(WindowHandle owner) { owner_ = owner; }
 
 private:
+    // Replaces the whole content with `data` and `terminator` zero bytes as
+    // `format`.
+    void SetAs(FormatId format, std::string_view data, std::size_t terminator);
+
     std::unique_ptr<ClipboardSystem> system_;
     WindowHandle owner_;
     int openCount_ = 0;
@@ -88,5 +101,10 @@ void SetClipboardFactory(ClipboardFactory factory);
 // copy is served (and outlives the program) as Set!'s text is. A failure is
 // shown as a handler's is (TApplication::Protect), and the caller goes on.
 void CopyToClipboard(std::string_view text);
+
+// The same for a copy of the program's own text where the platform holds it
+// as UTF-16 (TControl.h): it goes onto the clipboard as Unicode text, so that
+// it reads the same in any code page.
+void CopyToClipboard(std::u16string_view text);
 
 } // namespace tamsel

@@ -5,9 +5,19 @@
 // Positions and sizes are those of the form's stored layout, at the density
 // the form was laid out at; the form scales them to the screen (TForm.h).
 //
-// Text passed in and out of every control, form and message box is the
-// system's 8-bit text: the ANSI code page on Windows, UTF-8 elsewhere. Each
-// platform converts it in one place, the same way for every control.
+// Text passed in and out of controls is of two kinds, each the same on every
+// platform:
+// - The program's own text, which the user only reads or types: captions of
+//   forms, buttons and labels, an editable memo's text and lines, the
+//   application's title and the failure box's caption and text. It is UTF-8
+//   everywhere, and reaches the screen as Unicode (on Windows through the W
+//   functions), so it reads the same whatever the code page; a copy of it
+//   goes onto the clipboard as Unicode text.
+// - The clipboard's data, as the system holds 8-bit text: the entry's text
+//   (which the parser reads), a read-only memo's text and lines (listings),
+//   the rich-text view's. It is the ANSI code page's bytes on Windows and
+//   UTF-8 on X11, passed through as it is; a copy of it is 8-bit text again.
+// A memo that changes kind converts its text.
 
 #include <functional>
 #include <memory>

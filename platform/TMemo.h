@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace tamsel {
 
@@ -27,6 +29,12 @@ public:
     // A line holding the byte listing of `bytes` (BinToCodes). A control may
     // keep the bytes and list them as it shows them.
     virtual void AddListing(std::string bytes) { Add(BinToCodes(bytes)); }
+    // Each of `lines` as Add adds it, in turn; a control may take them at once.
+    virtual void AddLines(const std::vector<std::string>& lines)
+    {
+        for (const std::string& line : lines)
+            Add(std::string_view(line));
+    }
 
     virtual int Count() const = 0;
     virtual std::string operator[](int index) const = 0;

@@ -1,6 +1,6 @@
 #pragma once
-// Conversion of text stored in a named code page into the 8-bit text the
-// controls take (the locale's encoding).
+// Conversion of text stored in a named code page into the program's own text
+// that the controls show (UTF-8 on every platform; see TControl.h).
 
 #include <string>
 #include <string_view>

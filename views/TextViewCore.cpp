@@ -152,6 +152,22 @@ void TextViewCore::AppendLine(std::string line)
     host_.TextInserted(from);
 }
 
+void TextViewCore::AppendLines(const std::vector<std::string>& lines)
+{
+    if (lines.empty())
+        return;
+    const std::size_t from = Size();
+    for (const std::string& line : lines) {
+        ascii_ = ascii_ && IsAsciiText(line);
+        if (Size() != 0 && NeedsBreakBefore(tail_))
+            tail_ += kLineBreak;
+        tail_ += line;
+        tail_ += kLineBreak;
+    }
+    WrapFrom(from);
+    host_.TextInserted(from);
+}
+
 void TextViewCore::AppendListing(std::string bytes)
 {
     // Rows of a listing are kept as 32-bit byte indexes.

@@ -152,6 +152,9 @@ public:
     // Adds `line` as TextLines.h says (after a line break, and followed by
     // one). A huge line given to an empty view is kept, not copied.
     void AppendLine(std::string line);
+    // The same for each of `lines` in turn, with the rows found (and the
+    // host told) once for them all.
+    void AppendLines(const std::vector<std::string>& lines);
     // Adds the byte listing of `bytes` as a line, keeping only the bytes
     // when the view is empty; otherwise the listing is made and added.
     void AppendListing(std::string bytes);

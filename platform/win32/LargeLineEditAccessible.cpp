@@ -22,7 +22,7 @@ protected:
     BSTR Name() const override
     {
         const LargeLineEdit* edit = LargeLineEdit::Of(Window());
-        return edit != nullptr && !edit->AccessibleName().empty() ? AnsiBstr(edit->AccessibleName()) : nullptr;
+        return edit != nullptr && !edit->AccessibleName().empty() ? Utf8Bstr(edit->AccessibleName()) : nullptr;
     }
     BSTR Value() const override
     {

@@ -3,6 +3,8 @@
 // every form; the message loop gives the forms dialog navigation (Tab, Enter
 // for the default button, Esc closing nothing); the failure box is the
 // system's message box, owned by that window and modal to the whole program.
+// Its windows and the loop are Unicode, so that titles, captions and typed
+// text are not narrowed to the ANSI code page on the way.
 
 #include "platform/win32/Win32Peers.h"
 
@@ -48,7 +50,7 @@ LRESULT CALLBACK ApplicationProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
     default:
         break;
     }
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
 // The form window that `hwnd` lies in, if it is one of ours.
@@ -57,9 +59,9 @@ HWND FormOf(HWND hwnd)
     HWND root = hwnd != nullptr ? GetAncestor(hwnd, GA_ROOT) : nullptr;
     if (root == nullptr)
         return nullptr;
-    char name[32] = {};
-    GetClassNameA(root, name, sizeof name);
-    return std::string_view(name) == kFormClass ? root : nullptr;
+    wchar_t name[32] = {};
+    GetClassNameW(root, name, 32);
+    return std::wstring_view(name) == kFormClass ? root : nullptr;
 }
 
 } // namespace
@@ -73,27 +75,27 @@ class Win32Toolkit : public Toolkit {
 public:
     Win32Toolkit()
     {
-        WNDCLASSEXA app{};
+        WNDCLASSEXW app{};
         app.cbSize = sizeof app;
         app.lpfnWndProc = ApplicationProc;
         app.hInstance = Instance();
         app.hIcon = LoadIconA(Instance(), "MAINICON");
         app.hCursor = LoadCursorA(nullptr, IDC_ARROW);
         app.lpszClassName = kApplicationClass;
-        RegisterClassExA(&app);
+        RegisterClassExW(&app);
 
-        WNDCLASSEXA form{};
+        WNDCLASSEXW form{};
         form.cbSize = sizeof form;
         form.lpfnWndProc = Win32FormPeer::Proc;
         form.hInstance = Instance();
         form.hIcon = app.hIcon;
         form.hCursor = app.hCursor;
         form.lpszClassName = kFormClass;
-        RegisterClassExA(&form);
+        RegisterClassExW(&form);
 
         // The title follows later (SetTitle): it is the application's.
         // No area of its own, so nothing of it shows but its taskbar button.
-        window_ = CreateWindowExA(0, kApplicationClass, "", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+        window_ = CreateWindowExW(0, kApplicationClass, L"", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
                                   GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
                                   nullptr, nullptr, Instance(), nullptr);
     }
@@ -108,7 +110,7 @@ public:
 
     HWND Window() const { return window_; }
 
-    void SetTitle(std::string_view title) { SetWindowTextBytes(window_, title); }
+    void SetTitle(std::string_view title) { SetUiWindowText(window_, title); }
 
     // Shown with the first form: from then on it stands on the taskbar.
     void ShowOnTaskbar()
@@ -117,14 +119,15 @@ public:
             ShowWindow(window_, SW_SHOWNOACTIVATE);
     }
 
+    // The program's own text (UTF-8), whatever the path's characters.
     std::string ExecutablePath() const override
     {
-        std::string path(MAX_PATH, '\0');
+        std::wstring path(MAX_PATH, L'\0');
         for (;;) {
-            const DWORD n = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+            const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
             if (n < path.size()) {
                 path.resize(n);
-                return path;
+                return Utf8FromWide(path);
             }
             path.resize(path.size() * 2);
         }
@@ -134,15 +137,14 @@ public:
 
     std::string LowerCase(std::string_view text) const override
     {
-        std::string result(text);
-        if (result.empty())
-            return result;
-        // The first character may take two bytes in a double-byte code page.
-        char* rest = CharNextA(result.data());
-        const auto first = static_cast<std::size_t>(rest - result.data());
-        if (first < result.size())
-            CharLowerBuffA(rest, static_cast<DWORD>(result.size() - first));
-        return result;
+        std::wstring wide = WideFromUtf8(text);
+        if (wide.empty())
+            return std::string(text);
+        // The first character may take two UTF-16 units.
+        const std::size_t first = IS_HIGH_SURROGATE(wide[0]) && wide.size() > 1 ? 2 : 1;
+        if (first < wide.size())
+            CharLowerBuffW(wide.data() + first, static_cast<DWORD>(wide.size() - first));
+        return Utf8FromWide(wide);
     }
 
     std::string Version() const override
@@ -180,9 +182,8 @@ public:
         // Modal to the whole program: every window of it, the forms included
         // (owned windows are not disabled with their owner).
         const std::vector<HWND> disabled = DisableOtherWindows(window_);
-        const std::string captionText(caption);
-        const std::string bodyText(text);
-        MessageBoxA(window_, bodyText.c_str(), captionText.c_str(), MB_ICONSTOP | MB_OK | MB_TASKMODAL);
+        MessageBoxW(window_, WideFromUtf8(text).c_str(), WideFromUtf8(caption).c_str(),
+                    MB_ICONSTOP | MB_OK | MB_TASKMODAL);
         EnableWindows(disabled);
         if (active != nullptr && IsWindowVisible(active))
             SetActiveWindow(active);
@@ -342,7 +343,7 @@ void RunMessageLoop(const std::function<bool()>& done)
 {
     MSG msg;
     while (!done()) {
-        const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
         if (got == 0) {
             // WM_QUIT: hand it on to the outer loop.
             PostQuitMessage(static_cast<int>(msg.wParam));
@@ -350,10 +351,10 @@ void RunMessageLoop(const std::function<bool()>& done)
         }
         if (got < 0)
             return;
-        if (HWND form = FormOf(msg.hwnd); form != nullptr && IsDialogMessageA(form, &msg))
+        if (HWND form = FormOf(msg.hwnd); form != nullptr && IsDialogMessageW(form, &msg))
             continue;
         TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+        DispatchMessageW(&msg);
     }
 }
 

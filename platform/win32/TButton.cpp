@@ -13,12 +13,12 @@ namespace {
 class Win32ButtonPeer : public WindowedPeer<ButtonPeer> {
 public:
     Win32ButtonPeer(TButton& button, Win32FormPeer& form)
-        : WindowedPeer(form, MakeChild(form, "BUTTON", BS_PUSHBUTTON | WS_TABSTOP)), button_(button)
+        : WindowedPeer(form, MakeChild(form, L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP)), button_(button)
     {
     }
 
-    void SetCaption(std::string_view caption) override { SetWindowTextBytes(hwnd_, caption); }
-    std::string Caption() const override { return WindowText(hwnd_); }
+    void SetCaption(std::string_view caption) override { SetUiWindowText(hwnd_, caption); }
+    std::string Caption() const override { return UiWindowText(hwnd_); }
 
     void SetDefault(bool isDefault) override
     {

@@ -27,7 +27,7 @@ int NextControlId()
 Win32FormPeer::Win32FormPeer(TForm& form) : form_(form)
 {
     background_ = GetSysColorBrush(COLOR_BTNFACE);
-    hwnd_ = CreateWindowExA(exStyle_ | WS_EX_CONTROLPARENT, kFormClass, "", style_ | WS_CLIPCHILDREN,
+    hwnd_ = CreateWindowExW(exStyle_ | WS_EX_CONTROLPARENT, kFormClass, L"", style_ | WS_CLIPCHILDREN,
                             CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, ApplicationWindow(), nullptr, Instance(),
                             nullptr);
     SetWindowLongPtrA(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -45,12 +45,12 @@ Win32FormPeer::~Win32FormPeer()
 
 void Win32FormPeer::SetCaption(std::string_view caption)
 {
-    SetWindowTextBytes(hwnd_, caption);
+    SetUiWindowText(hwnd_, caption);
 }
 
 std::string Win32FormPeer::Caption() const
 {
-    return WindowText(hwnd_);
+    return UiWindowText(hwnd_);
 }
 
 void Win32FormPeer::SetBorderStyle(TBorderStyle style)
@@ -269,7 +269,7 @@ LRESULT CALLBACK Win32FormPeer::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
 {
     auto* peer = reinterpret_cast<Win32FormPeer*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
     if (peer == nullptr)
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
     return peer->Handle(msg, wParam, lParam);
 }
 
@@ -364,7 +364,7 @@ LRESULT Win32FormPeer::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
     default:
         break;
     }
-    return DefWindowProcA(hwnd_, msg, wParam, lParam);
+    return DefWindowProcW(hwnd_, msg, wParam, lParam);
 }
 
 } // namespace tamsel::win32

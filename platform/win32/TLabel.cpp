@@ -70,7 +70,8 @@ public:
         HDC dc = GetDC(form_.Window());
         HGDIOBJ old = SelectObject(dc, FontHandle());
         RECT rect{0, 0, 0, 0};
-        DrawTextA(dc, caption_.c_str(), static_cast<int>(caption_.size()), &rect,
+        const std::wstring caption = WideFromUtf8(caption_);
+        DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &rect,
                   DT_CALCRECT | DT_LEFT | DT_TOP | DT_NOPREFIX | DT_SINGLELINE);
         SelectObject(dc, old);
         ReleaseDC(form_.Window(), dc);
@@ -83,7 +84,8 @@ public:
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
         RECT rect{bounds_.left, bounds_.top, bounds_.left + bounds_.width, bounds_.top + bounds_.height};
-        DrawTextA(dc, caption_.c_str(), static_cast<int>(caption_.size()), &rect,
+        const std::wstring caption = WideFromUtf8(caption_);
+        DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &rect,
                   DT_LEFT | DT_TOP | DT_NOPREFIX | DT_SINGLELINE | DT_NOCLIP);
         SelectObject(dc, old);
     }

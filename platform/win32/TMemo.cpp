@@ -1,11 +1,13 @@
 // TMemo on Win32. While editable (the About dialog's Memo1) it is a
-// multi-line EDIT, without the default text limit, where Enter starts a line
-// (unless the memo leaves Enter to the form), and whose Copy and Cut go
-// through the program's clipboard. Read-only, it is a TextViewWindow, which
+// multi-line Unicode EDIT, without the default text limit, where Enter starts
+// a line (unless the memo leaves Enter to the form), and whose Copy and Cut
+// go through the program's clipboard as Unicode text; its text is the
+// program's own (UTF-8), so it shows and copies the same in any code page.
+// Read-only, it is a TextViewWindow over the clipboard's bytes (ANSI), which
 // lays out only the rows in view, so that the listing of a 16 MiB clipboard
 // shows at once. Either way the lines follow views/TextLines.h. Changing
-// kinds keeps text, bounds, font, tab stop and the place in the stacking
-// order.
+// kinds keeps text (converted between the two), bounds, font, tab stop and
+// the place in the stacking order.
 
 #include "platform/win32/Win32Peers.h"
 
@@ -16,6 +18,8 @@
 #include "views/TextLines.h"
 
 #include <commctrl.h>
+
+#include <algorithm>
 
 namespace tamsel::win32 {
 
@@ -36,7 +40,7 @@ LRESULT CALLBACK NoSelectOnTabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
 
 // The EDIT's Copy and Cut (its keys and its menu send these) write through
 // the program's clipboard, with its failure handling, instead of the
-// control's own.
+// control's own: as Unicode text, which is what the EDIT holds.
 LRESULT CALLBACK CopyThroughProgramProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
 {
     switch (msg) {
@@ -44,13 +48,17 @@ LRESULT CALLBACK CopyThroughProgramProc(HWND hwnd, UINT msg, WPARAM wParam, LPAR
     case WM_CUT: {
         DWORD begin = 0;
         DWORD end = 0;
-        SendMessageA(hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&begin), reinterpret_cast<LPARAM>(&end));
+        // In UTF-16 units of the Unicode EDIT.
+        SendMessageW(hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&begin), reinterpret_cast<LPARAM>(&end));
+        const std::wstring text = WideWindowText(hwnd);
+        end = std::min<DWORD>(end, static_cast<DWORD>(text.size()));
         if (begin >= end)
             return 0;
-        const std::string text = WindowText(hwnd);
-        CopyToClipboard(std::string_view(text).substr(begin, end - begin));
-        if (msg == WM_CUT && (GetWindowLongA(hwnd, GWL_STYLE) & ES_READONLY) == 0)
-            SendMessageA(hwnd, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(""));
+        static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows' wide text is UTF-16");
+        const std::wstring_view selected = std::wstring_view(text).substr(begin, end - begin);
+        CopyToClipboard(std::u16string_view(reinterpret_cast<const char16_t*>(selected.data()), selected.size()));
+        if (msg == WM_CUT && (GetWindowLongW(hwnd, GWL_STYLE) & ES_READONLY) == 0)
+            SendMessageW(hwnd, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L""));
         return 0;
     }
     case WM_NCDESTROY:
@@ -74,6 +82,7 @@ public:
     void Add(std::string&& line) override;
     // A view keeps the bytes and lists them as it shows them.
     void AddListing(std::string bytes) override;
+    void AddLines(const std::vector<std::string>& lines) override;
     int Count() const override;
     std::string operator[](int index) const override;
 
@@ -91,11 +100,13 @@ public:
 
     TLines& Lines() override { return lines_; }
 
+    // The clipboard's bytes while read-only, the program's own text while
+    // editable (TControl.h).
     std::string Text() const override
     {
         if (const TextViewWindow* view = View())
             return view->Core().Text();
-        return WindowText(hwnd_);
+        return UiWindowText(hwnd_);
     }
 
     void SetText(std::string text)
@@ -103,7 +114,7 @@ public:
         if (TextViewWindow* view = View())
             view->Core().SetText(std::move(text));
         else
-            SetWindowTextBytes(hwnd_, text);
+            SetUiWindowText(hwnd_, text);
     }
 
     void SetReadOnly(bool readOnly) override
@@ -172,7 +183,7 @@ private:
                 style |= WS_VSCROLL;
             if (!wordWrap_)
                 style |= ES_AUTOHSCROLL | WS_HSCROLL;
-            hwnd = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "", style, 0, 0, 0, 0, form_.Window(),
+            hwnd = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", style, 0, 0, 0, 0, form_.Window(),
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
             SendMessageA(hwnd, EM_SETLIMITTEXT, 0, 0);
             KeepDialogKeys(hwnd, &keys_);
@@ -184,10 +195,15 @@ private:
 
     void Rebuild()
     {
+        const bool wasView = View() != nullptr;
         const std::string text = Text();
         HWND next = MakeWindow();
         Replace(next);
-        SetText(text);
+        const bool isView = View() != nullptr;
+        if (wasView == isView)
+            SetText(text);
+        else
+            SetText(isView ? AnsiFromUtf8(text) : Utf8FromAnsi(text));
         if (TextViewWindow* view = View()) {
             view->SetAccessibleName(accessibleName_);
             view->SetLineHooks(lineHooks_);
@@ -215,14 +231,14 @@ void MemoLines::Add(std::string&& line)
         return;
     }
     HWND edit = memo_.Window();
-    const std::string text = WindowText(edit);
-    const std::string addition = views::LineAddition(text, line);
+    const std::wstring text = WideWindowText(edit);
+    const std::wstring addition = WideFromUtf8(views::LineAddition(Utf8FromWide(text), line));
     const auto end = static_cast<WPARAM>(text.size());
-    SendMessageA(edit, EM_SETSEL, end, static_cast<LPARAM>(end));
-    SendMessageA(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(addition.c_str()));
+    SendMessageW(edit, EM_SETSEL, end, static_cast<LPARAM>(end));
+    SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(addition.c_str()));
     // Shown from its first line, as a memo given its text at once is.
-    SendMessageA(edit, EM_SETSEL, 0, 0);
-    SendMessageA(edit, EM_SCROLLCARET, 0, 0);
+    SendMessageW(edit, EM_SETSEL, 0, 0);
+    SendMessageW(edit, EM_SCROLLCARET, 0, 0);
 }
 
 void MemoLines::AddListing(std::string bytes)
@@ -232,6 +248,15 @@ void MemoLines::AddListing(std::string bytes)
         return;
     }
     Add(BinToCodes(bytes));
+}
+
+void MemoLines::AddLines(const std::vector<std::string>& lines)
+{
+    if (TextViewWindow* view = memo_.View()) {
+        view->Core().AppendLines(lines);
+        return;
+    }
+    TLines::AddLines(lines);
 }
 
 int MemoLines::Count() const

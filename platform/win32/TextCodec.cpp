@@ -1,11 +1,12 @@
 // Text stored in a named code page ("windows-1251", "cp1251" or a number),
-// decoded by MultiByteToWideChar and given out in the ANSI code page, which
-// the controls take. A character the ANSI code page lacks becomes the
-// system's default character.
+// decoded by MultiByteToWideChar and given out in UTF-8, the program's own
+// text, which the controls show through the W functions whatever the ANSI
+// code page.
 
 #include "platform/TextCodec.h"
 
 #include "platform/Exception.h"
+#include "platform/win32/Win32Peers.h"
 
 #include <windows.h>
 
@@ -44,10 +45,7 @@ std::string DecodeCodePage(std::string_view bytes, std::string_view codePage)
     const int wideLength = MultiByteToWideChar(from, 0, bytes.data(), inLength, nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
     MultiByteToWideChar(from, 0, bytes.data(), inLength, wide.data(), wideLength);
-    const int outLength = WideCharToMultiByte(CP_ACP, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(outLength), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), wideLength, text.data(), outLength, nullptr, nullptr);
-    return text;
+    return win32::Utf8FromWide(wide);
 }
 
 } // namespace tamsel

@@ -75,7 +75,7 @@ protected:
     BSTR Name() const override
     {
         const TextViewWindow* view = TextViewWindow::Of(Window());
-        return view != nullptr && !view->AccessibleName().empty() ? AnsiBstr(view->AccessibleName()) : nullptr;
+        return view != nullptr && !view->AccessibleName().empty() ? Utf8Bstr(view->AccessibleName()) : nullptr;
     }
     BSTR Value() const override
     {

@@ -236,4 +236,14 @@ FormatId Win32ClipboardSystem::FormatAt(int index)
     }, Left());
 }
 
+std::vector<FormatId> Win32ClipboardSystem::ListFormats()
+{
+    return OnThread([] {
+        std::vector<FormatId> formats;
+        for (FormatId format = NextFormat(0); format != 0; format = NextFormat(format))
+            formats.push_back(format);
+        return formats;
+    }, Left());
+}
+
 } // namespace tamsel::win32

@@ -50,6 +50,8 @@ public:
     // are handles of system objects, and the ranges whose handles are the
     // owner's own, as handles.
     FormatData ReadFormat(FormatId format) override;
+    // One enumeration in one call.
+    std::vector<FormatId> ListFormats() override;
 
 private:
     template <typename Call>

@@ -1,10 +1,12 @@
-// What the Win32 peers share: window text in the ANSI code page, fonts at
-// the screen's density, and the making of child windows.
+// What the Win32 peers share: window text, the program's own in UTF-8 and
+// the clipboard's in the ANSI code page, fonts at the screen's density, and
+// the making of child windows.
 
 #include "platform/win32/Win32Peers.h"
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tamsel::win32 {
@@ -24,6 +26,73 @@ void SetWindowTextBytes(HWND hwnd, std::string_view text)
 {
     const std::string copy(text);
     SetWindowTextA(hwnd, copy.c_str());
+}
+
+namespace {
+
+std::wstring WideFrom(UINT codePage, std::string_view text)
+{
+    if (text.empty())
+        return {};
+    const int inLength = static_cast<int>(text.size());
+    const int length = MultiByteToWideChar(codePage, 0, text.data(), inLength, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(std::max(0, length)), L'\0');
+    MultiByteToWideChar(codePage, 0, text.data(), inLength, wide.data(), length);
+    return wide;
+}
+
+std::string NarrowTo(UINT codePage, std::wstring_view wide)
+{
+    if (wide.empty())
+        return {};
+    const int inLength = static_cast<int>(wide.size());
+    const int length = WideCharToMultiByte(codePage, 0, wide.data(), inLength, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(std::max(0, length)), '\0');
+    WideCharToMultiByte(codePage, 0, wide.data(), inLength, text.data(), length, nullptr, nullptr);
+    return text;
+}
+
+} // namespace
+
+std::wstring WideFromUtf8(std::string_view text)
+{
+    return WideFrom(CP_UTF8, text);
+}
+
+std::string Utf8FromWide(std::wstring_view text)
+{
+    return NarrowTo(CP_UTF8, text);
+}
+
+std::string Utf8FromAnsi(std::string_view bytes)
+{
+    return Utf8FromWide(WideFrom(CP_ACP, bytes));
+}
+
+std::string AnsiFromUtf8(std::string_view text)
+{
+    return NarrowTo(CP_ACP, WideFromUtf8(text));
+}
+
+std::wstring WideWindowText(HWND hwnd)
+{
+    const int length = GetWindowTextLengthW(hwnd);
+    if (length <= 0)
+        return {};
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const int got = GetWindowTextW(hwnd, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(std::max(0, got)));
+    return text;
+}
+
+std::string UiWindowText(HWND hwnd)
+{
+    return Utf8FromWide(WideWindowText(hwnd));
+}
+
+void SetUiWindowText(HWND hwnd, std::string_view text)
+{
+    SetWindowTextW(hwnd, WideFromUtf8(text).c_str());
 }
 
 namespace {
@@ -58,6 +127,12 @@ HFONT MakeFont(const TFont& font)
     const std::string name = font.Name.substr(0, LF_FACESIZE - 1);
     std::copy(name.begin(), name.end(), lf.lfFaceName);
     return CreateFontIndirectA(&lf);
+}
+
+HWND MakeChild(Win32FormPeer& form, const wchar_t* windowClass, DWORD style, DWORD exStyle)
+{
+    return CreateWindowExW(exStyle, windowClass, L"", WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, form.Window(),
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(NextControlId())), Instance(), nullptr);
 }
 
 HWND MakeChild(Win32FormPeer& form, const char* windowClass, DWORD style, DWORD exStyle)

@@ -1,7 +1,9 @@
 #pragma once
 // What the Win32 peers share, for the files of this folder only: the window
-// classes, the form's view of its controls, fonts and the ANSI text the
-// neutral API speaks (the A functions take and give it as it is).
+// classes, the form's view of its controls, fonts, and the two kinds of text
+// the neutral API speaks (TControl.h): the program's own text in UTF-8,
+// which reaches the screen through the W functions, and the clipboard's
+// bytes in the ANSI code page, which the A functions take as they are.
 
 #include "platform/Toolkit.h"
 
@@ -17,9 +19,22 @@ namespace tamsel::win32 {
 
 class Win32FormPeer;
 
-// A window's whole text, through the A functions.
+// A window's whole text, through the A functions: clipboard data.
 std::string WindowText(HWND hwnd);
 void SetWindowTextBytes(HWND hwnd, std::string_view text);
+
+// The program's own text (UTF-8) and the wide text of the W functions.
+std::wstring WideFromUtf8(std::string_view text);
+std::string Utf8FromWide(std::wstring_view text);
+// Between that text and the ANSI code page's bytes; what the code page
+// lacks becomes its default character.
+std::string Utf8FromAnsi(std::string_view bytes);
+std::string AnsiFromUtf8(std::string_view text);
+
+// A window's whole text through the W functions: the program's own text.
+std::wstring WideWindowText(HWND hwnd);
+std::string UiWindowText(HWND hwnd);
+void SetUiWindowText(HWND hwnd, std::string_view text);
 
 // A GDI font for `font` at the screen's density; the caller owns it.
 HFONT MakeFont(const TFont& font);
@@ -177,13 +192,17 @@ std::unique_ptr<RichEditPeer> MakeRichEditPeer(TRichEdit& edit, Win32FormPeer& f
 std::unique_ptr<LabelPeer> MakeLabelPeer(TLabel& label, Win32FormPeer& form);
 std::unique_ptr<BevelPeer> MakeBevelPeer(TBevel& bevel, Win32FormPeer& form);
 
-// A child window of `form`'s client area, with an identifier of its own.
+// A child window of `form`'s client area, with an identifier of its own: a
+// Unicode window for the program's own text (shown whatever the code page),
+// an ANSI one for the clipboard's.
+HWND MakeChild(Win32FormPeer& form, const wchar_t* windowClass, DWORD style, DWORD exStyle = 0);
 HWND MakeChild(Win32FormPeer& form, const char* windowClass, DWORD style, DWORD exStyle = 0);
 int NextControlId();
 
 // The process's window class names.
-inline constexpr const char* kFormClass = "TamselForm";
-inline constexpr const char* kApplicationClass = "TamselApplication";
+// Unicode windows: their titles are the program's own text.
+inline constexpr const wchar_t* kFormClass = L"TamselForm";
+inline constexpr const wchar_t* kApplicationClass = L"TamselApplication";
 
 } // namespace tamsel::win32
 

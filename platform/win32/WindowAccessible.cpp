@@ -20,13 +20,27 @@ bool IsSelf(const VARIANT& child)
 
 } // namespace
 
-BSTR AnsiBstr(std::string_view bytes)
+namespace {
+
+BSTR Bstr(UINT codePage, std::string_view bytes)
 {
-    const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    const int n = MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
     BSTR out = SysAllocStringLen(nullptr, static_cast<UINT>(std::max(0, n)));
     if (out != nullptr && n > 0)
-        MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), out, n);
+        MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), out, n);
     return out;
+}
+
+} // namespace
+
+BSTR AnsiBstr(std::string_view bytes)
+{
+    return Bstr(CP_ACP, bytes);
+}
+
+BSTR Utf8Bstr(std::string_view text)
+{
+    return Bstr(CP_UTF8, text);
 }
 
 BSTR CappedAnsiBstr(std::string_view bytes)
@@ -235,7 +249,7 @@ public:
 
 protected:
     long Role() const override { return ROLE_SYSTEM_TEXT; }
-    BSTR Name() const override { return name_->empty() ? nullptr : AnsiBstr(*name_); }
+    BSTR Name() const override { return name_->empty() ? nullptr : Utf8Bstr(*name_); }
     BSTR Value() const override
     {
         const int length = GetWindowTextLengthA(Window());

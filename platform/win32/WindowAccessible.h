@@ -22,8 +22,10 @@ inline constexpr GUID kIidAccessible = {0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c,
 // beginning (the same cap as on Linux).
 inline constexpr std::size_t kAccessibleValueLimit = 65536;
 
-// A string of the ANSI code page for a reader.
+// A string of the ANSI code page (clipboard data), or of the program's own
+// text (UTF-8: captions, so the names from labels), for a reader.
 BSTR AnsiBstr(std::string_view bytes);
+BSTR Utf8Bstr(std::string_view text);
 // At most the first kAccessibleValueLimit characters of `bytes`.
 BSTR CappedAnsiBstr(std::string_view bytes);
 

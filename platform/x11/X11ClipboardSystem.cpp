@@ -316,4 +316,11 @@ std::string X11ClipboardSystem::FormatName(FormatId format)
     return reader_.AtomName(static_cast<xcb_atom_t>(format));
 }
 
+std::vector<FormatId> X11ClipboardSystem::ListFormats()
+{
+    if (!open_)
+        return {};
+    return Now().formats;
+}
+
 } // namespace tamsel

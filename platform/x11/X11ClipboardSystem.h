@@ -61,6 +61,8 @@ public:
     FormatId FormatAt(int index) override;
     // The atom's name.
     std::string FormatName(FormatId format) override;
+    // The TARGETS answer as it is.
+    std::vector<FormatId> ListFormats() override;
 
     // For the rich-text paste, while open. The first `maxBytes` bytes of the
     // text (UTF8_STRING, else STRING) as the owner gives it, zero bytes and

@@ -103,6 +103,27 @@ TEST_F(MainFormTest, RefreshShowsEachClipboardAsTheViewsMustShowIt)
     }
 }
 
+TEST_F(MainFormTest, ManyFormatsAreListedFromOneOpenInTheirOrder)
+{
+    Content content;
+    std::string expected;
+    for (FormatId format = 50000; format < 51000; ++format) {
+        content.push_back({format, "x"});
+        expected += std::to_string(format) + "\r\n";
+    }
+    Start();
+    for (const Content& c : {Content{{kTextFormat, "A\0"s}}, content}) {
+        Put(c);
+        const int opens = clipboard_->CallCounts().open;
+        Press(MainForm->BinMemoRefreshBtn);
+        // The text, the formats, the rich-text view's read: the same few opens
+        // whatever the number of formats.
+        EXPECT_LE(clipboard_->CallCounts().open - opens, 4);
+    }
+    EXPECT_EQ(MainForm->FormatsMemo->Text(), expected);
+    EXPECT_EQ(MainForm->FormatsMemo->Lines().Count(), 1000);
+}
+
 // Each label names the control beside it (the screen reader's side is
 // checked through the accessibility bus, in tests/a11y).
 TEST_F(MainFormTest, LabelsNameTheControlsBesideThem)

@@ -80,6 +80,28 @@ TEST_F(ClipboardTest, EachOperationOpensAndClosesOnItsOwn)
     EXPECT_EQ(memory->CallCounts().open, 3) << "the format count does not open";
 }
 
+TEST_F(ClipboardTest, TheFormatListIsOneEnumerationInOneOpen)
+{
+    const struct {
+        const char* what;
+        Content content;
+        std::vector<FormatId> formats;
+    } cases[] = {
+        {"no format", {}, {}},
+        {"text only", {{kTextFormat, "x\0"s}}, {kTextFormat}},
+        {"in the order stored", {{13, ""}, {kTextFormat, "x\0"s}, {49161, "y"}}, {13, kTextFormat, 49161}},
+    };
+    for (const auto& c : cases) {
+        memory->Replace(c.content);
+        const int opens = memory->CallCounts().open;
+        EXPECT_EQ(clipboard->FormatList(), c.formats) << c.what;
+        EXPECT_EQ(memory->CallCounts().open, opens + 1) << c.what;
+        EXPECT_FALSE(memory->IsOpen()) << c.what;
+    }
+    memory->HoldOpen();
+    ExpectFailure([&] { clipboard->FormatList(); }, "Cannot open clipboard");
+}
+
 TEST_F(ClipboardTest, HeldClipboardCannotBeOpenedAndKeepsItsContent)
 {
     const Content before = {{kTextFormat, "old\0"s}, {2, "picture"}};
@@ -113,6 +135,7 @@ TEST_F(ClipboardTest, FailedAllocationFailsBeforeEmptyingAndKeepsTheContent)
     memory->Replace(before);
     memory->FailAlloc(true);
     ExpectFailure([&] { clipboard->SetAsText("new"); }, "Not enough memory for the clipboard text");
+    ExpectFailure([&] { clipboard->SetAsUnicodeText(u"new"); }, "Not enough memory for the clipboard text");
     EXPECT_EQ(memory->Content(), before);
     EXPECT_EQ(memory->CallCounts().empty, 0);
 }
@@ -155,6 +178,24 @@ TEST_F(ClipboardTest, WriteStoresTheBytesAndOneZeroInPlaceOfEverything)
         clipboard->SetAsText(c.bytes);
         EXPECT_EQ(memory->Content(), (Content{{kTextFormat, c.bytes + '\0'}}));
         EXPECT_EQ(clipboard->GetAsText(), c.read);
+    }
+}
+
+TEST_F(ClipboardTest, UnicodeWriteStoresLittleEndianUnitsAndOneZeroCharacterInPlaceOfEverything)
+{
+    const struct {
+        std::u16string text;
+        std::string stored;
+    } cases[] = {
+        {u"", "\0\0"s},
+        {u"Hi\r\n", "H\0i\0\r\0\n\0\0\0"s},
+        {u"\u041F\u0440", "\x1F\x04\x40\x04\0\0"s}, // Cyrillic, beyond any 8-bit code page's reach
+        {u"\U0001F600", "\x3D\xD8\x00\xDE\0\0"s},   // a surrogate pair
+    };
+    for (const auto& c : cases) {
+        memory->Replace({{2, "picture"}, {kTextFormat, "old\0"s}});
+        clipboard->SetAsUnicodeText(c.text);
+        EXPECT_EQ(memory->Content(), (Content{{kUnicodeTextFormat, c.stored}}));
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <utility>
@@ -158,6 +159,41 @@ TEST_F(TextViewCoreTest, AppendedLinesEachStartARow)
     EXPECT_EQ(view.Text(), "");
     EXPECT_EQ(view.RowCount(), 1u);
     EXPECT_EQ(view.LineCount(), 0);
+}
+
+TEST_F(TextViewCoreTest, LinesAddedAtOnceAreTheLinesAddedInTurn)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < 300; ++i)
+        lines.push_back(i % 7 == 0 ? std::string(200, '5') + " 1" : std::to_string(i));
+    const std::string bytes = RandomBytes(5000);
+    const struct {
+        const char* what;
+        std::function<void(TextViewCore&)> before;
+    } cases[] = {
+        {"an empty view", [](TextViewCore&) {}},
+        {"a text without a last line break", [](TextViewCore& v) { v.SetText("abc"); }},
+        {"a kept listing", [&](TextViewCore& v) { v.AppendListing(bytes); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Host otherHost;
+        TextViewCore inTurn(otherHost, Encoding::Utf8);
+        inTurn.SetMetrics(Advances(Encoding::Utf8), 13, 10);
+        inTurn.SetArea(309, 85);
+        view.Clear();
+        c.before(view);
+        c.before(inTurn);
+        view.AppendLines(lines);
+        for (const std::string& line : lines)
+            inTurn.AppendLine(line);
+        ASSERT_EQ(view.Text(), inTurn.Text());
+        ASSERT_EQ(view.RowCount(), inTurn.RowCount());
+        for (std::size_t r = 0; r < view.RowCount(); ++r)
+            ASSERT_EQ(view.RowStart(r), inTurn.RowStart(r)) << r;
+        EXPECT_EQ(view.LineCount(), inTurn.LineCount());
+        ExpectWrapped();
+    }
 }
 
 TEST_F(TextViewCoreTest, AListingKeptAsBytesIsTheMadeListing)

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <functional>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -286,6 +287,31 @@ TEST_F(Win32Clipboard, AHandleFormatSaysSoInsteadOfBytes)
     EXPECT_EQ(clipboard_->ReadFormat(CF_PALETTE).kind, FormatData::Kind::Absent);
 }
 
+TEST_F(Win32Clipboard, TheFormatListIsTheEnumerationInItsOrder)
+{
+    // Registered formats of a few bytes each, put in an order of their own.
+    ASSERT_TRUE(OpenClipboard(reinterpret_cast<HWND>(owner_.Handle())));
+    EmptyClipboard();
+    std::vector<FormatId> put;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "tamsel test format " + std::to_string((i * 7) % 300);
+        const UINT format = RegisterClipboardFormatA(name.c_str());
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 2);
+        std::memcpy(GlobalLock(block), "x", 2);
+        GlobalUnlock(block);
+        ASSERT_NE(SetClipboardData(format, block), nullptr) << i;
+        put.push_back(format);
+    }
+    CloseClipboard();
+    const std::vector<FormatId> listed = clipboard_->FormatList();
+    EXPECT_EQ(listed, Formats());
+    EXPECT_EQ(listed.size(), put.size());
+    EXPECT_TRUE(std::is_permutation(listed.begin(), listed.end(), put.begin(), put.end()));
+    EXPECT_EQ(clipboard_->OpenCount(), 0);
+    clipboard_->SetAsText("Hi");
+    EXPECT_EQ(clipboard_->FormatList(), Formats());
+}
+
 TEST_F(Win32Clipboard, EmptyClipboardHasNoTextAndNoFormats)
 {
     ASSERT_TRUE(OpenClipboard(reinterpret_cast<HWND>(owner_.Handle())));
@@ -294,6 +320,7 @@ TEST_F(Win32Clipboard, EmptyClipboardHasNoTextAndNoFormats)
     EXPECT_EQ(clipboard_->GetAsText(), "");
     EXPECT_EQ(clipboard_->FormatCount(), 0);
     EXPECT_EQ(clipboard_->Formats(0), 0u);
+    EXPECT_TRUE(clipboard_->FormatList().empty());
 }
 
 TEST_F(Win32Clipboard, AnotherProgramHoldingItOpenFailsAtOnceAndChangesNothing)
@@ -305,7 +332,8 @@ TEST_F(Win32Clipboard, AnotherProgramHoldingItOpenFailsAtOnceAndChangesNothing)
     const DWORD start = GetTickCount();
     for (auto operation : {+[](TClipboard& c) { c.SetAsText("lost"); },
                            +[](TClipboard& c) { (void)c.GetAsText(); },
-                           +[](TClipboard& c) { (void)c.Formats(0); }}) {
+                           +[](TClipboard& c) { (void)c.Formats(0); },
+                           +[](TClipboard& c) { (void)c.FormatList(); }}) {
         try {
             operation(*clipboard_);
             ADD_FAILURE() << "no failure while another program holds the clipboard";

@@ -1,5 +1,5 @@
-// Times listing the clipboard's formats the way the main window does
-// (FormatCount, then Formats(i) for every i, each its own open), against an
+// Times listing the clipboard's formats one index at a time (FormatCount,
+// then Formats(i) for every i, each its own open), against an
 // owner offering n formats, next to a single TARGETS request of a fresh
 // clipboard and to xclip fetching TARGETS, in the same run. Run by hand on a
 // display:

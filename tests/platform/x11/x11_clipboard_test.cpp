@@ -188,18 +188,25 @@ protected:
     {
         auto& peer = peers.emplace_back(std::make_unique<QProcess>());
         peer->setStandardErrorFile(QProcess::nullDevice()); // xclip -quiet still chatters
-        peer->start(program, args);
-        ASSERT_TRUE(peer->waitForStarted()) << program.toStdString();
-        if (!input.empty())
-            peer->write(ToQt(input));
-        // A new owner, not the one before it (which may be this process).
+        // A new owner, not the one before it (which may be this process). An
+        // owner that needs no input may take the clipboard as soon as it
+        // starts, so the start is the change that is watched.
         const xcb_window_t before = display.Owner();
-        ASSERT_TRUE(ChangeOwner([&] { peer->closeWriteChannel(); },
-                                [&] {
-                                    const xcb_window_t now = display.Owner();
-                                    return now != XCB_NONE && now != before;
-                                }))
+        bool started = false;
+        ASSERT_TRUE(ChangeOwner(
+            [&] {
+                peer->start(program, args);
+                started = peer->waitForStarted();
+                if (started && !input.empty())
+                    peer->write(ToQt(input));
+                peer->closeWriteChannel();
+            },
+            [&] {
+                const xcb_window_t now = display.Owner();
+                return now != XCB_NONE && now != before;
+            }))
             << program.toStdString();
+        ASSERT_TRUE(started) << program.toStdString();
     }
 
     void PutWithXclip(const std::string& bytes, const char* target = "UTF8_STRING")

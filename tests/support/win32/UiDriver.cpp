@@ -38,25 +38,25 @@ HWND WindowOf(const TForm& form)
 
 bool IsFormWindow(HWND hwnd)
 {
-    char name[32] = {};
-    GetClassNameA(hwnd, name, sizeof name);
-    return std::string_view(name) == win32::kFormClass;
+    wchar_t name[32] = {};
+    GetClassNameW(hwnd, name, 32);
+    return std::wstring_view(name) == win32::kFormClass;
 }
 
 // One message, as the program's loop handles it.
 void Handle(MSG& msg)
 {
     HWND root = msg.hwnd != nullptr ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
-    if (root != nullptr && IsFormWindow(root) && IsDialogMessageA(root, &msg))
+    if (root != nullptr && IsFormWindow(root) && IsDialogMessageW(root, &msg))
         return;
     TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    DispatchMessageW(&msg);
 }
 
 void PumpOnce()
 {
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
         Handle(msg);
 }
 
