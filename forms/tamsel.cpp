@@ -2,10 +2,12 @@
 
 #include "bytecodes/bytecodes.h"
 #include "forms/AboutTamsel.h"
+#include "forms/FormatBytes.h"
 #include "forms/Layout.h"
 #include "platform/TApplication.h"
 #include "platform/TClipboard.h"
 
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -57,12 +59,35 @@ const Row kControls[] = {
      .height = 17, .tabOrder = 7, .caption = "..::About::..", .onClick = &TMainForm::AboutBtnClick},
 };
 
+// The format identifier on a line of FormatsMemo, or 0 for none.
+FormatId FormatOnLine(int line)
+{
+    const std::string text = MainForm->FormatsMemo->Lines()[line];
+    FormatId format = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), format);
+    return error == std::errc() && end == text.data() + text.size() ? format : 0;
+}
+
 } // namespace
 
 TMainForm::TMainForm()
 {
     ApplyLayout<TMainForm>(*this, kWindow, kControls);
     OnCreate = [this](TObject* sender) { FormCreate(sender); };
+    // The lines of the formats view offer the format's name and bytes.
+    FormatsMemo->SetLineMenuItem(
+        [](int line) {
+            const FormatId format = FormatOnLine(line);
+            return format == 0 ? std::string() : FormatBytesMenuCaption(format, Clipboard()->FormatName(format));
+        },
+        [](int line) {
+            if (const FormatId format = FormatOnLine(line))
+                ShowFormatBytes(format);
+        });
+    FormatsMemo->SetLineHint([](int line) {
+        const FormatId format = FormatOnLine(line);
+        return format == 0 ? std::string() : Clipboard()->FormatName(format);
+    });
 }
 
 void TMainForm::FormCreate(TObject*)

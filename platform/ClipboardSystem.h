@@ -12,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tamsel {
@@ -69,6 +70,19 @@ public:
     const char* what() const noexcept override { return "clipboard data too large"; }
 };
 
+// What a format holds, read whole for a view of its bytes.
+struct FormatData {
+    enum class Kind {
+        Absent, // the clipboard does not hold it (any more)
+        Bytes,  // a block of memory: `bytes`, every one of them
+        Handle, // a handle of a system object, which has no bytes to show
+    };
+    Kind kind = Kind::Absent;
+    std::string bytes;
+    // For a handle: what it is a handle of ("a bitmap").
+    std::string handleOf;
+};
+
 // Every call may throw ClipboardBusy or ClipboardTooLarge, except Open (which
 // answers false instead) and Close.
 class ClipboardSystem {
@@ -108,6 +122,26 @@ public:
 
     // 0 gives the first format; the last gives 0.
     virtual FormatId EnumFormats(FormatId previous) = 0;
+
+    // The format's name as the system knows it ("" when it has none): the
+    // standard name of a predefined format, the registered name of another.
+    virtual std::string FormatName(FormatId format)
+    {
+        (void)format;
+        return {};
+    }
+
+    // Everything `format` holds, while open. By default the bytes GetData
+    // gives; a system with formats that are handles says so.
+    virtual FormatData ReadFormat(FormatId format)
+    {
+        FormatData data;
+        if (std::optional<std::string> bytes = GetData(format)) {
+            data.kind = FormatData::Kind::Bytes;
+            data.bytes = std::move(*bytes);
+        }
+        return data;
+    }
 
     // What EnumFormats gives when called with 0 and then `index` more times,
     // each time with the previous answer. This walks; a system that holds its

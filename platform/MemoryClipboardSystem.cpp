@@ -95,4 +95,12 @@ FormatId MemoryClipboardSystem::EnumFormats(FormatId previous)
     return it->first;
 }
 
+std::string MemoryClipboardSystem::FormatName(FormatId format)
+{
+    for (const auto& [id, name] : names_)
+        if (id == format)
+            return name;
+    return {};
+}
+
 } // namespace tamsel

@@ -23,6 +23,10 @@ public:
     std::optional<std::string> GetData(FormatId format) override;
     int CountFormats() override;
     FormatId EnumFormats(FormatId previous) override;
+    std::string FormatName(FormatId format) override;
+
+    // The name the system gives `format`.
+    void NameFormat(FormatId format, std::string name) { names_.emplace_back(format, std::move(name)); }
 
     // Another program opens the clipboard and keeps it open until it closes it.
     void HoldOpen() { heldByOther_ = true; }
@@ -58,6 +62,7 @@ private:
     void CheckResponsive() const;
 
     std::vector<std::pair<FormatId, std::string>> formats_;
+    std::vector<std::pair<FormatId, std::string>> names_;
     bool open_ = false;
     WindowHandle opener_ = 0;
     bool heldByOther_ = false;

@@ -149,6 +149,17 @@ std::optional<std::string> TClipboard::GetData(FormatId format)
     return Reach([&] { return system_->GetData(format); });
 }
 
+std::string TClipboard::FormatName(FormatId format)
+{
+    return Reach([&] { return system_->FormatName(format); });
+}
+
+FormatData TClipboard::ReadFormat(FormatId format)
+{
+    ClipboardOpen open(*this);
+    return Reach([&] { return system_->ReadFormat(format); });
+}
+
 TClipboard* Clipboard()
 {
     std::unique_ptr<TClipboard>& instance = Instance();

@@ -49,6 +49,13 @@ public:
     // hold it: for a view that takes more than the text (a rich-text paste).
     std::optional<std::string> GetData(FormatId format);
 
+    // The format's name ("" for none). Does not open the clipboard.
+    std::string FormatName(FormatId format);
+
+    // Every byte `format` holds, zeros included, or that it is a handle, or
+    // that it is not held.
+    FormatData ReadFormat(FormatId format);
+
     ClipboardSystem& System() { return *system_; }
     int OpenCount() const { return openCount_; }
     void SetOwner(WindowHandle owner) { owner_ = owner; }

@@ -312,6 +312,8 @@ void TForm::DoCreate()
 
 void TForm::CloseRequested()
 {
+    if (OnClose)
+        Application->Protect([this] { OnClose(this); });
     if (Application != nullptr && Application->MainForm() == this) {
         Hide();
         Application->Terminate();
@@ -320,6 +322,14 @@ void TForm::CloseRequested()
     } else {
         Hide();
     }
+}
+
+bool TForm::EscapePressed()
+{
+    if (!closeOnEscape_)
+        return false;
+    CloseRequested();
+    return true;
 }
 
 bool TForm::EnterPressed()

@@ -69,6 +69,12 @@ public:
 
     // Runs once, in the creation step after construction.
     TNotifyEvent OnCreate;
+    // Runs when the user closes the form (the close box, Esc where it
+    // closes, Close), before it is hidden.
+    TNotifyEvent OnClose;
+
+    // Esc closes the form (off by default: forms have no cancel button).
+    void SetCloseOnEscape(bool close) { closeOnEscape_ = close; }
 
     void Show();
     void SetWindowState(TWindowState state);
@@ -102,6 +108,9 @@ public:
     // (answers whether a default button took it).
     void CloseRequested();
     bool EnterPressed();
+    // Esc pressed where no focused control takes it (answers whether the
+    // form took it).
+    bool EscapePressed();
 
     FormPeer& Peer() const { return *peer_; }
 
@@ -128,6 +137,7 @@ private:
     int top_ = 0;
     bool shown_ = false;
     bool modal_ = false;
+    bool closeOnEscape_ = false;
     double scale_ = 1.0;
     TControl* lastFocus_ = nullptr;
     TModalResult modalResult_ = TModalResult::None;

@@ -51,4 +51,27 @@ void TMemo::SetWantReturns(bool wantReturns)
     PeerOf(*this).SetWantReturns(wantReturns);
 }
 
+void TMemo::SetLineMenuItem(std::function<std::string(int)> caption, std::function<void(int)> onClick)
+{
+    std::function<void(int)> protectedClick;
+    if (onClick)
+        protectedClick = [onClick = std::move(onClick)](int line) { Application->Protect([&] { onClick(line); }); };
+    PeerOf(*this).SetLineMenuItem(std::move(caption), std::move(protectedClick));
+}
+
+void TMemo::SetLineHint(std::function<std::string(int)> hint)
+{
+    // A tooltip is asked for while the pointer rests; a failure shows none.
+    std::function<std::string(int)> quiet;
+    if (hint)
+        quiet = [hint = std::move(hint)](int line) {
+            try {
+                return hint(line);
+            } catch (...) {
+                return std::string();
+            }
+        };
+    PeerOf(*this).SetLineHint(std::move(quiet));
+}
+
 } // namespace tamsel

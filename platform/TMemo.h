@@ -4,6 +4,7 @@
 #include "bytecodes/bytecodes.h"
 #include "platform/TControl.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,16 @@ public:
     void SetWordWrap(bool wordWrap);
     // Enter starts a new line (the default); without it Enter goes to the form.
     void SetWantReturns(bool wantReturns);
+
+    // For a read-only memo: an item its context menu shows before Copy and
+    // Select All, for one line (the caret's when the menu is opened from the
+    // keyboard, the one right-clicked otherwise). `caption` gives the item's
+    // caption for a line, "" for no item; `onClick` runs as a handler does,
+    // under the default presentation of failures.
+    void SetLineMenuItem(std::function<std::string(int line)> caption, std::function<void(int line)> onClick);
+    // For a read-only memo: the tooltip of the line under the pointer, ""
+    // for none.
+    void SetLineHint(std::function<std::string(int line)> hint);
 };
 
 } // namespace tamsel

@@ -21,6 +21,7 @@
 #include "platform/TControl.h"
 #include "platform/TForm.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -164,6 +165,10 @@ public:
     virtual void SetScrollBars(TScrollStyle scrollBars) = 0;
     virtual void SetWordWrap(bool wordWrap) = 0;
     virtual void SetWantReturns(bool wantReturns) = 0;
+    // What a read-only memo offers for its lines (TMemo::SetLineMenuItem and
+    // SetLineHint); its view shows them.
+    virtual void SetLineMenuItem(std::function<std::string(int)> caption, std::function<void(int)> onClick) = 0;
+    virtual void SetLineHint(std::function<std::string(int)> hint) = 0;
 };
 
 class RichEditPeer : public ControlPeer {

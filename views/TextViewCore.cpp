@@ -198,6 +198,20 @@ std::string TextViewCore::Line(int index) const
     return TextOf(begin, LineEnd(begin));
 }
 
+int TextViewCore::LineIndexOf(std::size_t offset) const
+{
+    if (offset > Size())
+        return -1;
+    int index = 0;
+    for (std::size_t at = 0; at < Size(); ++index) {
+        const std::size_t next = NextLineStart(at);
+        if (offset < next || (next == Size() && offset == Size() && LineEnd(at) == Size()))
+            return index;
+        at = next;
+    }
+    return -1;
+}
+
 // --- Rows -------------------------------------------------------------------------
 
 void TextViewCore::SetMetrics(const ByteAdvances& advances, int lineHeight, int ascent)
@@ -376,6 +390,36 @@ std::size_t TextViewCore::RowAtY(int y) const
     const long long row =
         static_cast<long long>(top_) + (y - kMargin) / lineHeight_ - (y < kMargin ? 1 : 0);
     return static_cast<std::size_t>(std::clamp<long long>(row, 0, static_cast<long long>(RowCount()) - 1));
+}
+
+int TextViewCore::LineAt(Point at) const
+{
+    if (at.y < 0 || lineHeight_ <= 0 || RowCount() == 0)
+        return -1;
+    const long long row = static_cast<long long>(top_) + (at.y - kMargin) / lineHeight_ - (at.y < kMargin ? 1 : 0);
+    if (row < 0 || row >= static_cast<long long>(RowCount()))
+        return -1;
+    const std::size_t start = RowStart(static_cast<std::size_t>(row));
+    // The row after a final line break starts no line.
+    if (start == Size() && start > 0)
+        return -1;
+    return LineIndexOf(start);
+}
+
+std::string TextViewCore::LineMenuCaption(int line) const
+{
+    return line >= 0 && lineHooks_.menuCaption && lineHooks_.menuRun ? lineHooks_.menuCaption(line) : std::string();
+}
+
+void TextViewCore::RunLineMenu(int line) const
+{
+    if (line >= 0 && lineHooks_.menuRun)
+        lineHooks_.menuRun(line);
+}
+
+std::string TextViewCore::LineHint(int line) const
+{
+    return line >= 0 && lineHooks_.hint ? lineHooks_.hint(line) : std::string();
 }
 
 std::size_t TextViewCore::CaretRow() const

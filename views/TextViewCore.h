@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -101,6 +102,15 @@ private:
     int count_ = 0;
 };
 
+// What the program offers for a view's lines: an item its context menu shows
+// before its own (the caption for a line, "" for no item, and what it does),
+// and the tooltip of a line under the pointer ("" for none).
+struct LineHooks {
+    std::function<std::string(int line)> menuCaption;
+    std::function<void(int line)> menuRun;
+    std::function<std::string(int line)> hint;
+};
+
 // What the core tells its adapter.
 class TextViewHost {
 public:
@@ -152,6 +162,9 @@ public:
     // The lines, as TLines counts them.
     int LineCount() const;
     std::string Line(int index) const;
+    // The index of the line that holds `offset`, or -1 past the last line
+    // (at the end of a text that ends in a line break).
+    int LineIndexOf(std::size_t offset) const;
 
     // --- Rows and geometry ----------------------------------------------------
 
@@ -189,6 +202,9 @@ public:
     // its row is not in view).
     std::size_t OffsetAt(Point at, bool* atRowEnd = nullptr) const;
     Box CharacterBox(std::size_t offset) const;
+    // The line whose row is under `at`, or -1 where there is none (above or
+    // below the rows, or past the end of the text).
+    int LineAt(Point at) const;
 
     // --- Caret and selection --------------------------------------------------
 
@@ -222,6 +238,16 @@ public:
     void Drag(Point at);
     // Where a context menu opened from the keyboard appears.
     Point MenuPoint() const;
+    // --- The program's offers for lines (LineHooks) ----------------------------
+    void SetLineHooks(LineHooks hooks) { lineHooks_ = std::move(hooks); }
+    // The line a context menu is about: from the keyboard (no pointer) the
+    // caret's; from the mouse the one under the pointer, the caret staying
+    // where it is, as edit controls keep it on a right click. -1 for none.
+    int MenuLine(const Point* pointer) const { return pointer != nullptr ? LineAt(*pointer) : LineIndexOf(caret_); }
+    // "" when there is no item, or no tooltip, for `line`.
+    std::string LineMenuCaption(int line) const;
+    void RunLineMenu(int line) const;
+    std::string LineHint(int line) const;
 
     // --- Painting ----------------------------------------------------------------
 
@@ -280,6 +306,7 @@ private:
 
     TextViewHost& host_;
     Encoding encoding_;
+    LineHooks lineHooks_;
     // The text: the listing's bytes (empty when there are none), then the
     // rest as given.
     CodeListing listing_;

@@ -39,7 +39,8 @@ protected:
             }
             break;
         case Qt::Key_Escape:
-            // No cancel button: Esc closes nothing.
+            // No cancel button: Esc closes only a form that asks for it.
+            (void)form_.EscapePressed();
             event->accept();
             return;
         default:

@@ -154,8 +154,10 @@ public:
         }
         next->setVerticalScrollBarPolicy(scrollBar);
         ReplaceWidget(next);
-        if (readOnly)
+        if (readOnly) {
             lines_ = std::make_unique<ViewLines>(View());
+            View()->core().SetLineHooks(lineHooks_);
+        }
         else
             lines_ = MakeDocumentLines([this] { return Editor()->document(); });
         form_.ReapplyTabOrder();
@@ -182,6 +184,21 @@ public:
             memo->wantReturns = wantReturns;
     }
 
+    void SetLineMenuItem(std::function<std::string(int)> caption, std::function<void(int)> onClick) override
+    {
+        lineHooks_.menuCaption = std::move(caption);
+        lineHooks_.menuRun = std::move(onClick);
+        if (TextViewWidget* view = View())
+            view->core().SetLineHooks(lineHooks_);
+    }
+
+    void SetLineHint(std::function<std::string(int)> hint) override
+    {
+        lineHooks_.hint = std::move(hint);
+        if (TextViewWidget* view = View())
+            view->core().SetLineHooks(lineHooks_);
+    }
+
 private:
     QAbstractScrollArea* Area() const { return static_cast<QAbstractScrollArea*>(Widget()); }
     // The editor, or null while it is read-only.
@@ -191,6 +208,7 @@ private:
     QtFormPeer& form_;
     std::unique_ptr<TLines> lines_;
     bool wantReturns_ = true;
+    views::LineHooks lineHooks_;
 };
 
 } // namespace

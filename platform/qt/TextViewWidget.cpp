@@ -11,7 +11,9 @@
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QHelpEvent>
 #include <QMenu>
+#include <QToolTip>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -308,16 +310,47 @@ void TextViewWidget::keyPressEvent(QKeyEvent* event)
 void TextViewWidget::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
+    const bool fromKeyboard = event->reason() == QContextMenuEvent::Keyboard;
+    const views::Point pointer{event->pos().x(), event->pos().y()};
+    const int line = core_.MenuLine(fromKeyboard ? nullptr : &pointer);
+    QAction* lineAction = nullptr;
+    if (const std::string caption = core_.LineMenuCaption(line); !caption.empty()) {
+        lineAction = menu.addAction(Utf8(caption));
+        menu.addSeparator();
+    }
     QAction* copyAction = menu.addAction(tr("&Copy"), QKeySequence::Copy, [this] { core_.CopySelection(); });
     copyAction->setEnabled(core_.HasSelection());
     menu.addSeparator();
     menu.addAction(tr("Select &All"), QKeySequence::SelectAll, [this] { core_.SelectAll(); });
     QPoint at = event->globalPos();
-    if (event->reason() == QContextMenuEvent::Keyboard) {
+    if (fromKeyboard) {
         const views::Point p = core_.MenuPoint();
         at = viewport()->mapToGlobal(QPoint(p.x, p.y));
     }
-    menu.exec(at);
+    // Run once the menu is gone: the item may open a window.
+    if (QAction* chosen = menu.exec(at); chosen != nullptr && chosen == lineAction)
+        core_.RunLineMenu(line);
+}
+
+bool TextViewWidget::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QAbstractScrollArea::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const int line = core_.LineAt({help->pos().x(), help->pos().y()});
+    const std::string hint = core_.LineHint(line);
+    if (hint.empty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    // Shown until the pointer leaves the line's row.
+    const int rowTop = views::TextViewCore::kMargin +
+                       (help->pos().y() - views::TextViewCore::kMargin) / std::max(1, core_.LineHeight()) *
+                           core_.LineHeight();
+    QToolTip::showText(help->globalPos(), Utf8(hint), viewport(),
+                       QRect(0, rowTop, viewport()->width(), core_.LineHeight()));
+    return true;
 }
 
 void TextViewWidget::focusInEvent(QFocusEvent* event)

@@ -4,7 +4,8 @@
 // table and clicks. This widget turns the toolkit's events into the core's
 // calls, paints the rows the core gives, keeps the scroll bar at the core's
 // first row, blinks the caret where the core puts it, offers the context
-// menu (Copy, Select All) and speaks to screen readers (TextViewAccessible).
+// menu (the program's item for a line, if any, then Copy, Select All)
+// and the program's tooltip of a line (views::LineHooks) and speaks to screen readers (TextViewAccessible).
 // A copy goes through the program's clipboard (CopyToClipboard), so that it
 // is served, and outlives the program, as Set!'s text is.
 
@@ -45,6 +46,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     // views::TextViewHost

@@ -327,8 +327,11 @@ LRESULT Win32FormPeer::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
             (void)form_.EnterPressed();
             return 0;
         }
-        if (lParam == 0 && id == IDCANCEL)
-            return 0; // Esc: no cancel button
+        if (lParam == 0 && id == IDCANCEL) {
+            // Esc: no cancel button; only a form that asks for it closes.
+            (void)form_.EscapePressed();
+            return 0;
+        }
         for (Win32Control* control : controls_)
             if (control->Window() == reinterpret_cast<HWND>(lParam) && control->Command(HIWORD(wParam)))
                 return 0;

@@ -153,6 +153,21 @@ public:
             view->SetAccessibleName(accessibleName_);
     }
 
+    void SetLineMenuItem(std::function<std::string(int)> caption, std::function<void(int)> onClick) override
+    {
+        lineHooks_.menuCaption = std::move(caption);
+        lineHooks_.menuRun = std::move(onClick);
+        if (TextViewWindow* view = View())
+            view->SetLineHooks(lineHooks_);
+    }
+
+    void SetLineHint(std::function<std::string(int)> hint) override
+    {
+        lineHooks_.hint = std::move(hint);
+        if (TextViewWindow* view = View())
+            view->SetLineHooks(lineHooks_);
+    }
+
     TextViewWindow* View() const { return TextViewWindow::Of(hwnd_); }
 
 private:
@@ -189,8 +204,10 @@ private:
             SetText(text);
         else
             SetText(isView ? AnsiFromUtf8(text) : Utf8FromAnsi(text));
-        if (TextViewWindow* view = View())
+        if (TextViewWindow* view = View()) {
             view->SetAccessibleName(accessibleName_);
+            view->SetLineHooks(lineHooks_);
+        }
     }
 
     MemoLines lines_;
@@ -199,6 +216,7 @@ private:
     bool scrollBar_ = false;
     bool wordWrap_ = true;
     std::string accessibleName_; // from the label that names the memo
+    views::LineHooks lineHooks_;
 };
 
 void MemoLines::Clear()

@@ -5,6 +5,7 @@
 #include "platform/TClipboard.h"
 #include "platform/win32/WindowAccessible.h"
 
+#include <commctrl.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@ namespace {
 constexpr const char* kClass = "TamselTextView";
 constexpr UINT kCopyItem = 1;
 constexpr UINT kSelectAllItem = 2;
+constexpr UINT kLineItem = 3;
 
 void Register()
 {
@@ -227,9 +229,13 @@ void TextViewWindow::Paint(HDC dc, const RECT& dirty)
     SelectObject(dc, old);
 }
 
-void TextViewWindow::ShowMenu(POINT screen)
+void TextViewWindow::ShowMenu(POINT screen, int line)
 {
     HMENU menu = CreatePopupMenu();
+    if (const std::string caption = core_.LineMenuCaption(line); !caption.empty()) {
+        AppendMenuA(menu, MF_STRING, kLineItem, caption.c_str());
+        AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    }
     const UINT copyState = core_.HasSelection() ? MF_ENABLED : MF_GRAYED;
     const UINT selectAllState = core_.Size() > 0 ? MF_ENABLED : MF_GRAYED;
     AppendMenuA(menu, MF_STRING | copyState, kCopyItem, "&Copy\tCtrl+C");
@@ -242,6 +248,39 @@ void TextViewWindow::ShowMenu(POINT screen)
         core_.CopySelection();
     else if (chosen == kSelectAllItem)
         core_.SelectAll();
+    else if (chosen == kLineItem)
+        core_.RunLineMenu(line);
+}
+
+void TextViewWindow::SetLineHooks(views::LineHooks hooks)
+{
+    hasHint_ = static_cast<bool>(hooks.hint);
+    core_.SetLineHooks(std::move(hooks));
+    if (hasHint_ && tip_ == nullptr) {
+        tip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+        TOOLINFOA tool{};
+        tool.cbSize = sizeof tool;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = hwnd_;
+        tool.uId = reinterpret_cast<UINT_PTR>(hwnd_);
+        tool.lpszText = LPSTR_TEXTCALLBACKA;
+        SendMessageA(tip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+void TextViewWindow::TrackHint(views::Point at)
+{
+    if (tip_ == nullptr)
+        return;
+    // A new line under the pointer: the tip shown goes, and the next one is
+    // asked for when the pointer rests again.
+    const int line = core_.LineAt(at);
+    if (line != tipLine_) {
+        tipLine_ = line;
+        SendMessageA(tip_, TTM_POP, 0, 0);
+    }
 }
 
 LRESULT CALLBACK TextViewWindow::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -342,7 +381,19 @@ LRESULT TextViewWindow::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_MOUSEMOVE:
         if (selecting_)
             core_.Drag(PointOf(lParam));
+        TrackHint(PointOf(lParam));
         return 0;
+    case WM_NOTIFY: {
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        if (tip_ != nullptr && header->hwndFrom == tip_ && header->code == TTN_GETDISPINFOA) {
+            auto* info = reinterpret_cast<NMTTDISPINFOA*>(lParam);
+            tipText_ = core_.LineHint(tipLine_);
+            info->lpszText = tipText_.empty() ? nullptr : tipText_.data();
+            info->szText[0] = '\0';
+            return 0;
+        }
+        break;
+    }
     case WM_LBUTTONUP:
     case WM_CAPTURECHANGED:
         if (selecting_) {
@@ -353,13 +404,20 @@ LRESULT TextViewWindow::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_CONTEXTMENU: {
         POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        int line = -1;
         if (lParam == -1) {
-            // From the keyboard: at the caret.
+            // From the keyboard: at the caret, for the caret's line.
             const views::Point p = core_.MenuPoint();
             at = {p.x, p.y};
             ClientToScreen(hwnd_, &at);
+            line = core_.MenuLine(nullptr);
+        } else {
+            POINT client = at;
+            ScreenToClient(hwnd_, &client);
+            const views::Point pointer{client.x, client.y};
+            line = core_.MenuLine(&pointer);
         }
-        ShowMenu(at);
+        ShowMenu(at, line);
         return 0;
     }
     case WM_KEYDOWN:

@@ -38,6 +38,10 @@ public:
     void SetAccessibleName(std::string_view name) { accessibleName_ = name; }
     const std::string& AccessibleName() const { return accessibleName_; }
 
+    // The program's item for a line in the context menu, and its tooltip of
+    // a line (a tooltip control, made when there is one to show).
+    void SetLineHooks(views::LineHooks hooks);
+
 private:
     explicit TextViewWindow(HWND hwnd);
     static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -54,7 +58,8 @@ private:
     void SyncArea();
     void Paint(HDC dc, const RECT& dirty);
     void PlaceCaret();
-    void ShowMenu(POINT screen);
+    void ShowMenu(POINT screen, int line);
+    void TrackHint(views::Point at);
 
     HWND hwnd_;
     std::string accessibleName_;
@@ -65,6 +70,10 @@ private:
     bool caretMade_ = false;
     bool caretShown_ = false;
     int wheelRest_ = 0;
+    bool hasHint_ = false;
+    HWND tip_ = nullptr;     // the tooltip control, once made
+    int tipLine_ = -1;       // the line whose tooltip it shows
+    std::string tipText_;    // kept while the control shows it
 };
 
 } // namespace tamsel::win32

@@ -43,6 +43,13 @@ public:
     FormatId EnumFormats(FormatId previous) override;
     // The whole walk in one call.
     FormatId FormatAt(int index) override;
+    // The standard name (CF_TEXT...) of a predefined format, else the
+    // registered one (Win32ClipboardFormats.cpp).
+    std::string FormatName(FormatId format) override;
+    // Memory formats through GetData (GlobalSize bytes); the formats that
+    // are handles of system objects, and the ranges whose handles are the
+    // owner's own, as handles.
+    FormatData ReadFormat(FormatId format) override;
     // One enumeration in one call.
     std::vector<FormatId> ListFormats() override;
 

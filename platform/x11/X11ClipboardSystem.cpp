@@ -309,6 +309,13 @@ FormatId X11ClipboardSystem::FormatAt(int index)
     return formats[position];
 }
 
+std::string X11ClipboardSystem::FormatName(FormatId format)
+{
+    if (format == 0 || !reader_.Usable())
+        return {};
+    return reader_.AtomName(static_cast<xcb_atom_t>(format));
+}
+
 std::vector<FormatId> X11ClipboardSystem::ListFormats()
 {
     if (!open_)

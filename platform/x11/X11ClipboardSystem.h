@@ -59,6 +59,8 @@ public:
     int CountFormats() override;
     FormatId EnumFormats(FormatId previous) override;
     FormatId FormatAt(int index) override;
+    // The atom's name.
+    std::string FormatName(FormatId format) override;
     // The TARGETS answer as it is.
     std::vector<FormatId> ListFormats() override;
 

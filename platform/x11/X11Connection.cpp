@@ -2,6 +2,8 @@
 
 #include "platform/x11/X11Connection.h"
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 
@@ -76,6 +78,17 @@ xcb_atom_t X11Connection::Intern(std::string_view name)
     XcbPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
         conn_, xcb_intern_atom(conn_, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr));
     return reply ? reply->atom : XCB_NONE;
+}
+
+std::string X11Connection::AtomName(xcb_atom_t atom)
+{
+    xcb_generic_error_t* error = nullptr;
+    XcbPtr<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(conn_, xcb_get_atom_name(conn_, atom), &error));
+    std::free(error);
+    if (!reply)
+        return {};
+    return {xcb_get_atom_name_name(reply.get()),
+            static_cast<std::size_t>(std::max(0, xcb_get_atom_name_name_length(reply.get())))};
 }
 
 xcb_window_t X11Connection::MakeWindow(std::uint32_t eventMask)

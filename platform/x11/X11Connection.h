@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace tamsel {
@@ -80,6 +81,8 @@ public:
     std::size_t MaxPropertyBytes() const { return maxPropertyBytes_; }
 
     xcb_atom_t Intern(std::string_view name);
+    // The atom's name; "" for an atom the server does not know.
+    std::string AtomName(xcb_atom_t atom);
 
     // An input-only window of the root that reports `eventMask`.
     xcb_window_t MakeWindow(std::uint32_t eventMask);

@@ -377,6 +377,46 @@ TEST(TextViewCoreEncodingTest, TheCaretStepsOverCharacters)
 
 // What a screen reader asks: the character, word, row, line or whole text
 // at, before and after an offset.
+// The program's offers for a line (the formats view's bytes item and its
+// tooltip): the caret's line from the keyboard, the one under the pointer
+// from the mouse, none past the last line.
+TEST_F(TextViewCoreTest, TheLineOfAMenuOrATooltipIsTheCaretsOrThePointers)
+{
+    view.SetText("1\r\n16\r\n13\r\n");
+    std::vector<int> run;
+    view.SetLineHooks({.menuCaption = [&](int line) { return line == 1 ? std::string() : "item " + std::to_string(line); },
+                       .menuRun = [&](int line) { run.push_back(line); },
+                       .hint = [&](int line) { return view.Line(line); }});
+    const struct {
+        std::size_t caret;
+        int line;
+    } carets[] = {{0, 0}, {1, 0}, {3, 1}, {5, 1}, {7, 2}, {9, 2}, {11, -1}};
+    for (const auto& c : carets) {
+        view.SetSelection(c.caret, c.caret);
+        EXPECT_EQ(view.MenuLine(nullptr), c.line) << c.caret;
+    }
+    const int row = view.LineHeight();
+    const struct {
+        Point at;
+        int line;
+    } pointers[] = {{{5, 2 + row / 2}, 0}, {{50, 2 + row + 1}, 1}, {{5, 2 + 2 * row + 1}, 2},
+                    {{5, 2 + 3 * row + 1}, -1}, {{5, 80}, -1}, {{5, -3}, -1}};
+    for (const auto& p : pointers) {
+        EXPECT_EQ(view.LineAt(p.at), p.line) << p.at.y;
+        EXPECT_EQ(view.MenuLine(&p.at), p.line) << p.at.y;
+    }
+    view.SetSelection(0, 0);
+    EXPECT_EQ(view.LineMenuCaption(0), "item 0");
+    EXPECT_EQ(view.LineMenuCaption(1), "") << "no item for this line";
+    EXPECT_EQ(view.LineMenuCaption(-1), "");
+    EXPECT_EQ(view.LineHint(2), "13");
+    EXPECT_EQ(view.LineHint(-1), "");
+    view.RunLineMenu(2);
+    view.RunLineMenu(-1);
+    EXPECT_EQ(run, std::vector<int>{2});
+    EXPECT_EQ(view.Caret(), 0u) << "nothing moves the caret";
+}
+
 TEST_F(TextViewCoreTest, AnswersTheScreenReadersPieces)
 {
     const std::string bytes = RandomBytes(20000);

@@ -172,6 +172,35 @@ TEST_F(Program, RefreshListsTheClipboardsBytesAndFormats)
     CloseAndExpectExitCode0();
 }
 
+// The bytes of a format other than the text, from the keyboard: the Menu
+// key on the format's line opens the menu, B its first item, the window of
+// the format's bytes; its listing copies as the byte view's does.
+TEST_F(Program, TheMenuKeyOnAFormatsLineOpensTheWindowOfItsBytes)
+{
+    ASSERT_EQ(std::system("printf '<b>x</b>\\n' | xclip -selection clipboard -t text/html"), 0);
+    std::this_thread::sleep_for(200ms);
+    std::istringstream targets(Output("xclip -o -selection clipboard -t TARGETS"));
+    int line = 0;
+    for (std::string target; std::getline(targets, target) && target != "text/html";)
+        ++line;
+    Start();
+    Keys("Tab Tab Tab Tab Tab ctrl+Home"); // FormatsMemo
+    for (int i = 0; i < line; ++i)
+        Keys("Down");
+    Keys("Menu b");
+    const std::string window = WaitForWindow("^Format [0-9]+ \\(text/html\\): 9 bytes$");
+    ASSERT_FALSE(window.empty()) << "no window of the format's bytes";
+    Keys("ctrl+Home shift+End ctrl+c");
+    EXPECT_EQ(ClipboardText(), "60 98 62 120 60 47 98 62 10 ");
+    Keys("ctrl+a ctrl+c");
+    EXPECT_EQ(ClipboardText(), "60 98 62 120 60 47 98 62 10 \r\n");
+
+    // Esc closes it; the main window stays.
+    Keys("Escape");
+    EXPECT_TRUE(WaitForWindow("^Format [0-9]+ ", 1s).empty()) << "Esc did not close it";
+    CloseAndExpectExitCode0();
+}
+
 // A copy from a view is the program's own clipboard text, as Set!'s is: with
 // no clipboard manager running, it is still there after the program ends.
 TEST_F(Program, ACopyFromTheByteViewOutlivesTheProgram)

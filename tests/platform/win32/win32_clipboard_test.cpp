@@ -27,6 +27,8 @@ namespace tamsel::win32 {
 namespace {
 
 // A window of the program's own, as the application's hidden window is.
+using namespace std::string_literals;
+
 class OwnerWindow {
 public:
     OwnerWindow()
@@ -213,6 +215,76 @@ TEST_F(Win32Clipboard, FormatsAfterSetBeginWithTheTextFormat)
     const int count = clipboard_->FormatCount();
     EXPECT_EQ(clipboard_->Formats(count), 0u);
     EXPECT_EQ(clipboard_->Formats(count + 1), formats.front());
+}
+
+// What the bytes window reads: the standard names of the predefined formats,
+// the registered names of the others, every byte of a memory format, and
+// that a handle format has none.
+TEST_F(Win32Clipboard, FormatsAreNamedAsTheSystemNamesThem)
+{
+    const std::pair<FormatId, const char*> predefined[] = {
+        {CF_TEXT, "CF_TEXT"}, {CF_BITMAP, "CF_BITMAP"}, {CF_METAFILEPICT, "CF_METAFILEPICT"},
+        {CF_SYLK, "CF_SYLK"}, {CF_DIF, "CF_DIF"}, {CF_TIFF, "CF_TIFF"}, {CF_OEMTEXT, "CF_OEMTEXT"},
+        {CF_DIB, "CF_DIB"}, {CF_PALETTE, "CF_PALETTE"}, {CF_PENDATA, "CF_PENDATA"}, {CF_RIFF, "CF_RIFF"},
+        {CF_WAVE, "CF_WAVE"}, {CF_UNICODETEXT, "CF_UNICODETEXT"}, {CF_ENHMETAFILE, "CF_ENHMETAFILE"},
+        {CF_HDROP, "CF_HDROP"}, {CF_LOCALE, "CF_LOCALE"}, {CF_DIBV5, "CF_DIBV5"},
+        {CF_OWNERDISPLAY, "CF_OWNERDISPLAY"}, {CF_DSPTEXT, "CF_DSPTEXT"}, {CF_DSPBITMAP, "CF_DSPBITMAP"},
+        {CF_DSPMETAFILEPICT, "CF_DSPMETAFILEPICT"}, {CF_DSPENHMETAFILE, "CF_DSPENHMETAFILE"},
+        {CF_PRIVATEFIRST, "CF_PRIVATEFIRST+0"}, {CF_PRIVATEFIRST + 5, "CF_PRIVATEFIRST+5"},
+        {CF_GDIOBJFIRST + 255, "CF_GDIOBJFIRST+255"}, {18, ""}, {0x1234, ""},
+    };
+    for (const auto& [id, name] : predefined)
+        EXPECT_EQ(clipboard_->FormatName(id), name) << id;
+    const UINT registered = RegisterClipboardFormatA("Tamsel Test Format");
+    ASSERT_GE(registered, 0xC000u);
+    EXPECT_EQ(clipboard_->FormatName(registered), "Tamsel Test Format");
+    EXPECT_EQ(clipboard_->FormatName(RegisterClipboardFormatA("HTML Format")), "HTML Format");
+}
+
+void PutBlock(HWND owner, UINT format, const std::string& bytes)
+{
+    ASSERT_TRUE(OpenClipboard(owner));
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    ASSERT_NE(block, nullptr);
+    std::copy(bytes.begin(), bytes.end(), static_cast<char*>(GlobalLock(block)));
+    GlobalUnlock(block);
+    EXPECT_NE(SetClipboardData(format, block), nullptr);
+    CloseClipboard();
+}
+
+TEST_F(Win32Clipboard, AMemoryFormatIsReadWholeZerosAndAll)
+{
+    const UINT format = RegisterClipboardFormatA("Tamsel Test Format");
+    std::string big(5u << 20, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i % 253);
+    for (const std::string& bytes : {"<b>\0x\0</b>\0\0"s, big}) {
+        PutBlock(reinterpret_cast<HWND>(owner_.Handle()), format, bytes);
+        const FormatData data = clipboard_->ReadFormat(format);
+        EXPECT_EQ(data.kind, FormatData::Kind::Bytes);
+        EXPECT_TRUE(data.bytes == bytes) << data.bytes.size() << " of " << bytes.size();
+    }
+    // The text format's block too, past its first zero.
+    PutBlock(reinterpret_cast<HWND>(owner_.Handle()), CF_TEXT, "A\0B\0"s);
+    EXPECT_TRUE(clipboard_->ReadFormat(CF_TEXT).bytes == "A\0B\0"s);
+    EXPECT_EQ(clipboard_->ReadFormat(format).kind, FormatData::Kind::Absent);
+    EXPECT_EQ(clipboard_->OpenCount(), 0);
+}
+
+TEST_F(Win32Clipboard, AHandleFormatSaysSoInsteadOfBytes)
+{
+    ASSERT_TRUE(OpenClipboard(reinterpret_cast<HWND>(owner_.Handle())));
+    EmptyClipboard();
+    HBITMAP bitmap = CreateBitmap(4, 4, 1, 1, nullptr);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_NE(SetClipboardData(CF_BITMAP, bitmap), nullptr);
+    CloseClipboard();
+    const FormatData data = clipboard_->ReadFormat(CF_BITMAP);
+    EXPECT_EQ(data.kind, FormatData::Kind::Handle);
+    EXPECT_EQ(data.handleOf, "a bitmap");
+    EXPECT_TRUE(data.bytes.empty());
+    EXPECT_EQ(clipboard_->ReadFormat(CF_PALETTE).kind, FormatData::Kind::Absent);
 }
 
 TEST_F(Win32Clipboard, TheFormatListIsTheEnumerationInItsOrder)

@@ -2,6 +2,8 @@
 // X side: `set HEX` puts the bytes given in hexadecimal as the text, `get`
 // writes the text as hexadecimal, `acp` the ANSI code page. `codes N` puts
 // byte-code text of N codes, 1*2*...*255*1*..., too big for a command line.
+// `put NAME HEX` registers the format NAME and puts the bytes as its only
+// content, then writes its identifier and its place in the enumeration.
 
 #include "platform/Exception.h"
 #include "platform/TClipboard.h"
@@ -42,6 +44,28 @@ int main(int argc, char** argv)
             for (char c : clipboard.GetAsText())
                 std::printf("%02x", static_cast<unsigned char>(c));
             std::printf("\n");
+        } else if (std::strcmp(argv[1], "put") == 0 && argc == 4) {
+            std::string bytes;
+            for (const char* p = argv[3]; p[0] != '\0' && p[1] != '\0'; p += 2) {
+                const char digits[3] = {p[0], p[1], '\0'};
+                bytes += static_cast<char>(std::strtoul(digits, nullptr, 16));
+            }
+            const UINT format = RegisterClipboardFormatA(argv[2]);
+            if (format == 0 || !OpenClipboard(window))
+                return 1;
+            EmptyClipboard();
+            HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+            if (block != nullptr) {
+                std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+                GlobalUnlock(block);
+                if (SetClipboardData(format, block) == nullptr)
+                    GlobalFree(block);
+            }
+            int index = 0;
+            for (UINT f = EnumClipboardFormats(0); f != 0 && f != format; f = EnumClipboardFormats(f))
+                ++index;
+            CloseClipboard();
+            std::printf("%u %d\n", format, index);
         } else if (std::strcmp(argv[1], "acp") == 0) {
             std::printf("%u\n", GetACP());
         } else {

@@ -449,6 +449,55 @@ TEST_F(X11ClipboardTest, HostileTransfersEndWithAMessageAndTheNextReadWorks)
     }
 }
 
+// What the bytes window reads: a format by its atom, named by the atom's
+// name, every byte as the owner gives it; TARGETS as the server delivers
+// format 32 items to this client, 4 bytes each in its own byte order.
+TEST_F(X11ClipboardTest, FormatsAreNamedAndReadWholeZerosAndAllAsTheServerDeliversThem)
+{
+    EXPECT_EQ(clipboard->FormatName(XCB_ATOM_STRING), "STRING");
+    EXPECT_EQ(clipboard->FormatName(display.Atom("TARGETS")), "TARGETS");
+    EXPECT_EQ(clipboard->FormatName(0x1ffffff0), "") << "an atom the server does not know";
+
+    const std::string zeros = "<b>\0x</b>\0\0"s;
+    PutWithXclip(zeros, "application/x-tamsel-zeros");
+    const FormatId format = display.Atom("application/x-tamsel-zeros");
+    EXPECT_EQ(clipboard->FormatName(format), "application/x-tamsel-zeros");
+    FormatData data = clipboard->ReadFormat(format);
+    EXPECT_EQ(data.kind, FormatData::Kind::Bytes);
+    EXPECT_TRUE(data.bytes == zeros);
+
+    data = clipboard->ReadFormat(display.Atom("TARGETS"));
+    const std::vector<FormatId> targets = TargetsByXclip();
+    ASSERT_EQ(data.bytes.size(), targets.size() * 4);
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        std::uint32_t item = 0;
+        std::memcpy(&item, data.bytes.data() + 4 * i, 4);
+        EXPECT_EQ(item, targets[i]) << i;
+    }
+    StopPeers();
+    EXPECT_EQ(clipboard->ReadFormat(format).kind, FormatData::Kind::Absent) << "no owner";
+
+    const std::string big = Pattern(8u << 20);
+    PutWithXclip(big, "application/x-tamsel-big");
+    data = clipboard->ReadFormat(display.Atom("application/x-tamsel-big"));
+    EXPECT_TRUE(data.bytes == big) << data.bytes.size();
+    EXPECT_EQ(clipboard->OpenCount(), 0);
+}
+
+TEST_F(X11ClipboardTest, AFormatOfASilentOwnerFailsAsARefreshDoes)
+{
+    StartOwner(TAMSEL_SCRIPTED_OWNER, {"--delays", "never"});
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        clipboard->ReadFormat(display.Atom("UTF8_STRING"));
+        ADD_FAILURE() << "no failure";
+    } catch (const ClipboardError& error) {
+        EXPECT_STREQ(error.what(), "Cannot open clipboard");
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
+    EXPECT_EQ(clipboard->OpenCount(), 0);
+}
+
 TEST_F(X11ClipboardTest, FormatsBeyondTheLimitAreNotListed)
 {
     X11ClipboardLimits limits;
