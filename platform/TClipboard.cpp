@@ -201,4 +201,15 @@ void CopyToClipboard(std::u16string_view text)
     CopyProtected([text] { Clipboard()->SetAsUnicodeText(text); });
 }
 
+std::optional<std::string> TextToPaste()
+{
+    std::optional<std::string> text;
+    const auto read = [&text] { text = Clipboard()->GetAsText(); };
+    if (Application != nullptr)
+        Application->Protect(read);
+    else
+        read();
+    return text;
+}
+
 } // namespace tamsel

@@ -102,6 +102,12 @@ void SetClipboardFactory(ClipboardFactory factory);
 // shown as a handler's is (TApplication::Protect), and the caller goes on.
 void CopyToClipboard(std::string_view text);
 
+// What a control's Paste reads: the clipboard's text as the program reads it
+// (its bytes, through the process-wide clipboard, as Set! and the views
+// read it), or nothing when it could not be read; the failure is shown as a
+// handler's is.
+std::optional<std::string> TextToPaste();
+
 // The same for a copy of the program's own text where the platform holds it
 // as UTF-16 (TControl.h): it goes onto the clipboard as Unicode text, so that
 // it reads the same in any code page.

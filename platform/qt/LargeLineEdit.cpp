@@ -3,7 +3,6 @@
 
 #include "platform/qt/LargeLineEdit.h"
 
-#include "platform/TApplication.h"
 #include "platform/TClipboard.h"
 #include "platform/qt/LargeLineEditAccessible.h"
 
@@ -189,19 +188,10 @@ void LargeLineEdit::paste()
     // toolkit's conversion), with the same presentation of a failure. Line
     // breaks stay in the text, as in the toolkit's line edit; they are drawn
     // as spaces.
-    std::string bytes;
-    bool read = false;
-    const auto get = [&] {
-        bytes = Clipboard()->GetAsText();
-        read = true;
-    };
-    if (Application != nullptr)
-        Application->Protect(get);
-    else
-        get();
-    if (!read)
+    const std::optional<std::string> bytes = TextToPaste();
+    if (!bytes)
         return;
-    model_.Paste(bytes);
+    model_.Paste(*bytes);
     textChanged();
 }
 

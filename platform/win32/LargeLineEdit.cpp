@@ -4,7 +4,6 @@
 
 #include "platform/win32/LargeLineEdit.h"
 
-#include "platform/TApplication.h"
 #include "platform/TClipboard.h"
 #include "platform/win32/LargeLineEditAccessible.h"
 #include "views/LineEdit.h"
@@ -297,19 +296,10 @@ void LargeLineEdit::Paste()
     // Through the program's clipboard object, as Set! and the views read
     // it: the same opening (with the program's window as the owner) and the
     // same presentation of "Cannot open clipboard".
-    std::string text;
-    bool read = false;
-    const auto get = [&] {
-        text = Clipboard()->GetAsText();
-        read = true;
-    };
-    if (Application != nullptr)
-        Application->Protect(get);
-    else
-        get();
-    if (!read)
+    const std::optional<std::string> text = TextToPaste();
+    if (!text)
         return;
-    model_->Paste(text);
+    model_->Paste(*text);
     Changed(true);
 }
 
