@@ -10,45 +10,9 @@ program=$1
 about_text=$2
 probe=$3
 wine=${TAMSEL_WINE:-wine}
-failures=0
+source "$(dirname "${BASH_SOURCE[0]}")/../../support/win32/driving.sh"
 pid=
 
-fail() {
-  echo "FAILED: $*" >&2
-  failures=$((failures + 1))
-}
-expect_eq() { # WHAT EXPECTED ACTUAL
-  if [[ "$2" == "$3" ]]; then
-    echo "ok: $1"
-  else
-    fail "$1: expected $(printf '%q' "$2"), got $(printf '%q' "$3")"
-  fi
-}
-keys() {
-  xdotool key --delay 40 "$@"
-  sleep 0.4
-}
-# The clipboard's text as X gets it, the final line break included.
-read_clipboard() {
-  text=$(timeout 5 xclip -o -selection clipboard 2>/dev/null; printf x)
-  text=${text%x}
-}
-# The id of the first visible window of that name wider than a pixel (the
-# application's own window has no area), waiting up to 60 s.
-wait_window() {
-  local id
-  for _ in $(seq 600); do
-    for id in $(xdotool search --onlyvisible --name "$1" 2>/dev/null); do
-      if [[ $(xwininfo -id "$id" 2>/dev/null | awk '/  Width:/ {print $2}') -gt 1 ]]; then
-        sleep 0.5
-        echo "$id"
-        return 0
-      fi
-    done
-    sleep 0.1
-  done
-  return 1
-}
 cleanup() { [[ -n $pid ]] && kill "$pid" 2>/dev/null; }
 trap cleanup EXIT
 
@@ -61,7 +25,7 @@ copied=${shown//$'\r'/}
 
 "$wine" "$program" &
 pid=$!
-main=$(wait_window '^Tamsel =o\)$') || { fail "the main window did not open"; exit 1; }
+main=$(wait_window '^Tamsel =o\)$' 60) || { fail "the main window did not open"; exit 1; }
 
 # Set! in this code page: the clipboard's 8-bit text is the bytes typed, as
 # before; X gets 233 through the code page (Windows-1252 here), as é.
@@ -73,7 +37,7 @@ expect_eq "Set! writes the bytes of its codes as 8-bit text" "Hi"$'\xc3\xa9' "$t
 
 keys shift+Tab shift+Tab shift+Tab # About
 keys space
-dialog=$(wait_window '^About Tamsel =o\)$') || { fail "About did not open the dialog"; exit 1; }
+dialog=$(wait_window '^About Tamsel =o\)$' 60) || { fail "About did not open the dialog"; exit 1; }
 expect_eq "the dialog's title" "About Tamsel =o)" "$("$wine" "$probe" 'About Tamsel =o)' - 2>/dev/null)"
 got=$("$wine" "$probe" 'About Tamsel =o)' Edit 2>/dev/null; printf x)
 expect_eq "the About text shown, read back through WM_GETTEXT" "$shown" "${got%x}"
@@ -94,5 +58,4 @@ done
 kill -0 "$pid" 2>/dev/null && fail "the program did not end when its window was closed"
 pid=
 
-((failures == 0)) && echo "PASSED" || echo "$failures FAILED"
-exit $((failures > 0))
+finish

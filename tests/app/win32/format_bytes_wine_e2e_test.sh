@@ -10,41 +10,9 @@ set -uo pipefail
 program=$1
 clipboard_tool=$2
 wine=${TAMSEL_WINE:-wine}
-failures=0
+source "$(dirname "${BASH_SOURCE[0]}")/../../support/win32/driving.sh"
 pid=
 
-fail() {
-  echo "FAILED: $*" >&2
-  failures=$((failures + 1))
-}
-expect_eq() { # WHAT EXPECTED ACTUAL
-  if [[ "$2" == "$3" ]]; then echo "ok: $1"; else fail "$1: expected $(printf '%q' "$2"), got $(printf '%q' "$3")"; fi
-}
-keys() {
-  xdotool key --delay 40 "$@"
-  sleep 0.4
-}
-# The clipboard's text as X sees it (Wine gives CR LF as LF), into $text.
-read_clipboard() {
-  text=$(timeout 5 xclip -o -selection clipboard 2>/dev/null; printf x)
-  text=${text%x}
-}
-# The first visible window so named but the application's one-pixel one,
-# waiting up to the seconds given.
-wait_window() {
-  local id
-  for _ in $(seq $((${2:-15} * 10))); do
-    for id in $(xdotool search --onlyvisible --name "$1" 2>/dev/null); do
-      if [[ $(xwininfo -id "$id" 2>/dev/null | awk '/  Width:/ {print $2}') -gt 1 ]]; then
-        sleep 0.5
-        echo "$id"
-        return 0
-      fi
-    done
-    sleep 0.1
-  done
-  return 1
-}
 cleanup() { [[ -n $pid ]] && kill "$pid" 2>/dev/null; }
 trap cleanup EXIT
 
@@ -70,5 +38,4 @@ sleep 0.5
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 pid=
-((failures == 0)) && echo "PASSED" || echo "$failures FAILED"
-exit $((failures > 0))
+finish

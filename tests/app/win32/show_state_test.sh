@@ -7,13 +7,8 @@ set -uo pipefail
 
 program=$1
 wine=${TAMSEL_WINE:-wine}
-failures=0
+source "$(dirname "${BASH_SOURCE[0]}")/../../support/win32/driving.sh"
 main_window='^Tamsel =o\)$'
-
-fail() {
-  echo "FAILED: $*" >&2
-  failures=$((failures + 1))
-}
 
 # The main window's X window (mapped or not), waiting up to 60 s.
 find_main() {
@@ -74,5 +69,4 @@ run /max maximised
 run /min minimised
 run /normal normal  # no show request of its own: as laid out
 
-((failures == 0)) && echo "PASSED" || echo "$failures FAILED"
-exit $((failures > 0))
+finish
