@@ -261,29 +261,15 @@ void TextViewWidget::mousePressEvent(QMouseEvent* event)
         QAbstractScrollArea::mousePressEvent(event);
         return;
     }
-    pressedSinceRelease_ = true;
     press(event, false);
-}
-
-void TextViewWidget::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton)
-        pressedSinceRelease_ = false;
-    QAbstractScrollArea::mouseReleaseEvent(event);
 }
 
 void TextViewWidget::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // The toolkit may send this after the second press, or in its place.
-    if (event->button() != Qt::LeftButton)
-        return;
-    if (pressedSinceRelease_) {
-        const QPoint pos = event->position().toPoint();
-        clicks_.DoublePress(Now(), {pos.x(), pos.y()});
-        core_.Press({pos.x(), pos.y()}, false, 2);
-        return;
-    }
-    press(event, true);
+    // The toolkit tells a double click after the second press, or in its
+    // place; either way the count is two.
+    if (event->button() == Qt::LeftButton)
+        press(event, true);
 }
 
 void TextViewWidget::mouseMoveEvent(QMouseEvent* event)

@@ -39,7 +39,6 @@ protected:
     void timerEvent(QTimerEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -70,7 +69,6 @@ private:
     QBasicTimer blink_;
     bool caretOn_ = false;
     bool syncingBar_ = false;
-    bool pressedSinceRelease_ = false;
 };
 
 } // namespace tamsel::qt

@@ -533,9 +533,7 @@ LRESULT LargeLineEdit::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
 
 LRESULT LargeLineEdit::Accessible(WPARAM wParam, LPARAM lParam)
 {
-    if (static_cast<LONG>(lParam) != static_cast<LONG>(OBJID_CLIENT))
-        return DefWindowProcA(hwnd_, WM_GETOBJECT, wParam, lParam);
-    return AnswerLargeLineEditAccessible(hwnd_, *this, wParam);
+    return AnswerLargeLineEditAccessible(hwnd_, wParam, lParam);
 }
 
 } // namespace tamsel::win32

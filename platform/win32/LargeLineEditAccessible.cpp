@@ -47,10 +47,10 @@ protected:
 
 } // namespace
 
-LRESULT AnswerLargeLineEditAccessible(HWND hwnd, LargeLineEdit&, WPARAM wParam)
+LRESULT AnswerLargeLineEditAccessible(HWND hwnd, WPARAM wParam, LPARAM lParam)
 {
     return AnswerGetObject(
-        hwnd, wParam, static_cast<LPARAM>(OBJID_CLIENT), [hwnd](IAccessible* proxy) { return new EntryAccessible(hwnd, proxy); },
+        hwnd, wParam, lParam, [hwnd](IAccessible* proxy) { return new EntryAccessible(hwnd, proxy); },
         [](HWND window, WPARAM w, LPARAM l) { return DefWindowProcA(window, WM_GETOBJECT, w, l); });
 }
 

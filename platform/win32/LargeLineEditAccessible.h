@@ -7,9 +7,7 @@
 
 namespace tamsel::win32 {
 
-class LargeLineEdit;
-
-// The answer to WM_GETOBJECT for the entry's client object.
-LRESULT AnswerLargeLineEditAccessible(HWND hwnd, LargeLineEdit& edit, WPARAM wParam);
+// The entry's answer to WM_GETOBJECT.
+LRESULT AnswerLargeLineEditAccessible(HWND hwnd, WPARAM wParam, LPARAM lParam);
 
 } // namespace tamsel::win32

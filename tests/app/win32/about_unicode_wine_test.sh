@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# about_unicode_wine_test.sh PROGRAM.exe ABOUT_TEXT WINDOW_TEXT_PROBE.exe
+# about_unicode_wine_test.sh PROGRAM.exe ABOUT_TEXT WINDOW_PROBE.exe
 # The About dialog in a code page without Cyrillic (Wine in the C locale): its
 # ten Russian lines are shown and copied as written, byte for byte the text
 # the Linux build shows, while Set! still writes 8-bit text in that code page.

@@ -5,6 +5,7 @@
 #include "platform/MemoryClipboardSystem.h"
 #include "platform/TClipboard.h"
 #include "platform/win32/LargeLineEdit.h"
+#include "platform/win32/WindowAccessible.h"
 
 #include <gtest/gtest.h>
 #include <oleacc.h>
@@ -15,8 +16,6 @@
 
 namespace tamsel::win32 {
 namespace {
-
-constexpr GUID kIidAccessible = {0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 
 class LargeLineEditTest : public ::testing::Test {
 protected:

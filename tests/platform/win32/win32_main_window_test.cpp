@@ -8,6 +8,7 @@
 #include "platform/MemoryClipboardSystem.h"
 #include "platform/TClipboard.h"
 #include "platform/win32/Win32Peers.h"
+#include "platform/win32/WindowAccessible.h"
 
 #include <oleacc.h>
 #include <windows.h>
@@ -85,11 +86,10 @@ TEST_F(Win32MainWindowTest, FontsAndLayoutFollowTheMonitor)
 
 TEST_F(Win32MainWindowTest, TheEntryIsEditableTextNamedAfterItsLabel)
 {
-    constexpr GUID kIidAccessible = {0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
     HWND entry = dynamic_cast<win32::Win32Control&>(MainForm->BinEdit->Peer()).Window();
     CoInitialize(nullptr);
     IAccessible* acc = nullptr;
-    ASSERT_EQ(AccessibleObjectFromWindow(entry, static_cast<DWORD>(OBJID_CLIENT), kIidAccessible,
+    ASSERT_EQ(AccessibleObjectFromWindow(entry, static_cast<DWORD>(OBJID_CLIENT), win32::kIidAccessible,
                                          reinterpret_cast<void**>(&acc)),
               S_OK);
     VARIANT self{};

@@ -4,14 +4,18 @@
 //                              system does to tell a hung program, and writes
 //                              the longest wait for an answer: "longest N ms";
 //   window_probe TITLE CLASS   writes the text of its first control of the
-//                              window class given, as the system hands it
-//                              across programs (WM_GETTEXT), in UTF-8.
+//                              window class given (with CLASS "-", the
+//                              window's own title), as the system hands it
+//                              across programs (WM_GETTEXT through the W
+//                              functions), in UTF-8, byte for byte.
 
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <io.h>
 #include <string>
 
 namespace {
@@ -30,7 +34,10 @@ BOOL CALLBACK FindChild(HWND window, LPARAM className)
 
 int WriteText(HWND window, const char* className)
 {
-    EnumChildWindows(window, FindChild, reinterpret_cast<LPARAM>(className));
+    if (std::strcmp(className, "-") == 0)
+        child = window;
+    else
+        EnumChildWindows(window, FindChild, reinterpret_cast<LPARAM>(className));
     if (child == nullptr) {
         std::puts("no such control");
         return 1;
@@ -45,7 +52,8 @@ int WriteText(HWND window, const char* className)
     std::string utf8(text.size() * 3 + 1, '\0');
     const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(),
                                           static_cast<int>(utf8.size()), nullptr, nullptr);
-    std::fwrite(utf8.data(), 1, static_cast<std::size_t>(bytes), stdout);
+    _setmode(_fileno(stdout), _O_BINARY);
+    std::fwrite(utf8.data(), 1, static_cast<std::size_t>(bytes > 0 ? bytes : 0), stdout);
     return 0;
 }
 
