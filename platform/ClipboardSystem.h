@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include "platform/ArrivalWatch.h"
+
 #include <exception>
 #include <memory>
 #include <new>
@@ -117,6 +119,13 @@ public:
     // The bytes of `format` as stored, or nothing when the clipboard does not
     // hold it.
     virtual std::optional<std::string> GetData(FormatId format) = 0;
+    // The same, telling `watch` of the bytes while they come, where they come
+    // in pieces; by default they come at once.
+    virtual std::optional<std::string> GetDataWatched(FormatId format, const ArrivalWatch& watch)
+    {
+        (void)watch;
+        return GetData(format);
+    }
 
     virtual int CountFormats() = 0;
 

@@ -77,10 +77,26 @@ void TClipboard::Close()
         system_->Close();
 }
 
-std::string TClipboard::GetAsText()
+std::string TClipboard::GetAsText(const ArrivalWatch& watch)
 {
     ClipboardOpen open(*this);
-    std::optional<std::string> data = Reach([&] { return system_->GetData(kTextFormat); });
+    // The watch sees what the text will be: what came before a zero byte.
+    ArrivalWatch upToZero;
+    std::size_t searched = 0;
+    bool ended = false;
+    if (watch)
+        upToZero = [&](std::string_view arrived, std::size_t expected) {
+            if (ended)
+                return;
+            const std::size_t zero = arrived.find('\0', searched);
+            searched = arrived.size();
+            if (zero != std::string_view::npos) {
+                ended = true;
+                arrived = arrived.substr(0, zero);
+            }
+            watch(arrived, expected);
+        };
+    std::optional<std::string> data = Reach([&] { return system_->GetDataWatched(kTextFormat, upToZero); });
     if (!data)
         return {};
     const std::size_t end = data->find('\0');

@@ -24,7 +24,9 @@ public:
     void Close();
 
     // The text up to its first zero byte; empty when the clipboard holds none.
-    std::string GetAsText();
+    // `watch` is told of the text while it arrives, where it comes in pieces
+    // (never past the first zero byte), so that a view can begin on it.
+    std::string GetAsText(const ArrivalWatch& watch = {});
 
     // Replaces the whole content with `bytes` as text, followed by one zero byte.
     // When the block cannot be made the content is left as it was.

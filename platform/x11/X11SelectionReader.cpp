@@ -151,8 +151,9 @@ std::optional<X11SelectionReader::Value> X11SelectionReader::TakeProperty(
     // Read in slices, so that a big value is not held twice (once as the
     // server's reply, once as the text), and no further than one unit (4
     // bytes) past `limit`, so that a bigger one shows without being fetched.
-    // Deleted once wholly read, which is also what moves an INCR transfer
-    // on; a value that is cut stays.
+    // Deleted by the server with the slice that reads it to its end, which
+    // is also what moves an INCR transfer on: the owner puts the next piece
+    // while this one still comes to us. A value that is cut stays.
     constexpr std::size_t kSliceUnits = std::size_t{1} << 20; // 4 MiB
     Value value;
     std::uint32_t offset = 0; // in units
@@ -160,7 +161,7 @@ std::optional<X11SelectionReader::Value> X11SelectionReader::TakeProperty(
         const std::size_t room = limit - value.length;
         const std::uint32_t units = static_cast<std::uint32_t>(std::min(room / 4 + 1, kSliceUnits));
         XcbPtr<xcb_get_property_reply_t> slice(xcb_get_property_reply(
-            conn_, xcb_get_property(conn_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, offset, units),
+            conn_, xcb_get_property(conn_, 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, offset, units),
             nullptr));
         if (!slice) {
             if (xcb_connection_has_error(conn_))
@@ -186,12 +187,11 @@ std::optional<X11SelectionReader::Value> X11SelectionReader::TakeProperty(
             break;
         offset += static_cast<std::uint32_t>(length / 4);
     }
-    xcb_delete_property(conn_, window, property);
-    xcb_flush(conn_);
     return value;
 }
 
-std::optional<X11SelectionReader::Reply> X11SelectionReader::Convert(xcb_atom_t target, std::size_t limit)
+std::optional<X11SelectionReader::Reply> X11SelectionReader::Convert(xcb_atom_t target, std::size_t limit,
+                                                                    const ArrivalWatch& watch)
 {
     if (!Usable())
         throw ClipboardBusy();
@@ -278,7 +278,8 @@ std::optional<X11SelectionReader::Reply> X11SelectionReader::Convert(xcb_atom_t 
     if (value->format == 32 && reply.data.size() >= sizeof(size))
         std::memcpy(&size, reply.data.data(), sizeof(size));
     reply.data.clear();
-    reply.data.reserve(size > 0 ? std::min<std::size_t>(size, limit) : limit);
+    const std::size_t expected = size > 0 ? std::min<std::size_t>(size, limit) : limit;
+    reply.data.reserve(expected);
     for (;;) {
         deadline = stallDeadline();
         for (;;) {
@@ -301,6 +302,8 @@ std::optional<X11SelectionReader::Reply> X11SelectionReader::Convert(xcb_atom_t 
         reply.cut = piece->cut;
         if (piece->cut || piece->length == 0)
             return reply; // what is cut is left where it is, with the window
+        if (watch)
+            watch(reply.data, expected);
     }
 }
 

@@ -59,7 +59,9 @@ public:
     };
     // The owner's data as `target`, at most `limit` bytes of it, or nothing
     // when there is no owner or it refuses. Throws ClipboardBusy as above.
-    std::optional<Reply> Convert(xcb_atom_t target, std::size_t limit);
+    // `watch` is told of the data after each piece of an incremental
+    // transfer, while the owner puts the next one.
+    std::optional<Reply> Convert(xcb_atom_t target, std::size_t limit, const ArrivalWatch& watch = {});
 
     // Valid once usable.
     const X11Atoms& Atoms() const { return connection_->Atoms(); }

@@ -539,6 +539,43 @@ TEST_F(X11ClipboardTest, KeptFormatsFollowEveryChangeOfOwner)
     EXPECT_TRUE(ListedFormats() == ScriptedTargets(display, 5));
 }
 
+// A view can begin on the text while an incremental transfer brings it:
+// it is told of every piece, each time of all that came so far, never of
+// what comes after a zero byte; a text that comes at once is not told of.
+TEST_F(X11ClipboardTest, TheTextIsToldOfWhileItArrivesUpToItsFirstZero)
+{
+    std::string bytes = Pattern(1u << 20);
+    bytes[700000] = '\0';
+    const std::string text = bytes.substr(0, 700000);
+    const TextFile file(bytes);
+    const struct {
+        QStringList args;
+        bool told;
+    } cases[] = {
+        {{"--text", file.Path(), "--incr", "65536"}, true},
+        {{"--text", file.Path()}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        StartOwner(TAMSEL_SCRIPTED_OWNER, c.args, "");
+        std::vector<std::size_t> sizes;
+        const std::string read = clipboard->GetAsText([&](std::string_view arrived, std::size_t expected) {
+            EXPECT_TRUE(arrived == std::string_view(text).substr(0, arrived.size())) << arrived.size();
+            EXPECT_GE(expected, arrived.size());
+            sizes.push_back(arrived.size());
+        });
+        EXPECT_TRUE(read == text);
+        if (c.told) {
+            ASSERT_GE(sizes.size(), 10u);
+            EXPECT_TRUE(std::is_sorted(sizes.begin(), sizes.end()));
+            EXPECT_EQ(sizes.back(), text.size());
+        } else {
+            EXPECT_TRUE(sizes.empty());
+        }
+        StopPeers();
+    }
+}
+
 TEST_F(X11ClipboardTest, SixtyFourMebibytesInAndSixteenOut)
 {
     const std::string big = Pattern(64u << 20);

@@ -1,0 +1,16 @@
+#pragma once
+// Data told of while it arrives, for whoever can begin on it before it is
+// all there (a view finding the rows of a listing while the rest comes).
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+
+namespace tamsel {
+
+// `arrived` is everything come so far (valid during the call), `expected`
+// the size the sender announced or else the most the read takes. Not called
+// once the data is complete: the read's result is that.
+using ArrivalWatch = std::function<void(std::string_view arrived, std::size_t expected)>;
+
+} // namespace tamsel
