@@ -60,39 +60,74 @@ void WrapLine(const char* s, std::size_t begin, std::size_t end, int width, cons
     }
 }
 
-// The same breaks for the byte listing of `bytes` (each value's digits and a
-// space), found from the bytes: `digits[b]` is the width of value b's digits,
-// `space` that of the space. Appends the index of the first byte of every row
-// to `rowFirstBytes`. The one difference: a value wider than the row alone is not
-// broken inside (it takes a row of its own), which only a view narrower than
-// three digits meets.
+// The same breaks for the byte listing of bytes (each value's digits and a
+// space), found from the bytes as they are given, a piece at a time:
+// `digits[b]` is the width of value b's digits, `space` that of the space.
+// Appends the index of the first byte of every row to `rowFirstBytes`. The
+// one difference: a value wider than the row alone is not broken inside (it
+// takes a row of its own), which only a view narrower than three digits
+// meets.
+class ListingWrapper {
+public:
+    ListingWrapper(int width, const ByteAdvances& digits, int space, std::vector<std::uint32_t>& rowFirstBytes)
+        : width_(width), digits_(digits), space_(space), rows_(rowFirstBytes)
+    {
+    }
+
+    // Room for the rows of `bytes` bytes in all, made at once: every row but
+    // the last is fuller than the width less the widest value, so the list
+    // need not grow (and hold its old and new copies) on the way. Room never
+    // written costs no memory.
+    void Expect(std::size_t bytes)
+    {
+        int widest = 0;
+        for (int ink : digits_)
+            widest = ink > widest ? ink : widest;
+        if (width_ > 2 * widest) {
+            const auto room = static_cast<std::size_t>(width_ - widest);
+            rows_.reserve(bytes * static_cast<std::size_t>(widest + space_) / room + 2);
+        }
+    }
+
+    // The next bytes, `piece`, which start at index `at` of them all (the
+    // count given before).
+    void Take(std::string_view piece, std::size_t at)
+    {
+        const auto* b = reinterpret_cast<const unsigned char*>(piece.data()) - at;
+        const std::size_t n = at + piece.size();
+        if (rows_.empty())
+            rows_.push_back(0);
+        std::size_t first = first_;
+        int x = x_;
+        for (std::size_t i = at; i < n; ++i) {
+            const int ink = digits_[b[i]];
+            if (x + ink > width_ && i > first) {
+                rows_.push_back(static_cast<std::uint32_t>(i));
+                first = i;
+                x = 0;
+            }
+            x += ink + space_;
+        }
+        first_ = first;
+        x_ = x;
+    }
+
+private:
+    int width_;
+    ByteAdvances digits_;
+    int space_;
+    std::vector<std::uint32_t>& rows_;
+    std::size_t first_ = 0; // of the row being filled
+    int x_ = 0;             // how full it is
+};
+
+// The rows of the listing of `bytes` at once.
 inline void WrapListing(std::string_view bytes, int width, const ByteAdvances& digits, int space,
                         std::vector<std::uint32_t>& rowFirstBytes)
 {
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
-    // Room for the most rows there can be, at once: every row but the last
-    // is fuller than the width less the widest value, so growing the list
-    // (and its peak of old and new copies) is never needed.
-    int widest = 0;
-    for (int ink : digits)
-        widest = ink > widest ? ink : widest;
-    if (width > 2 * widest) {
-        const auto room = static_cast<std::size_t>(width - widest);
-        rowFirstBytes.reserve(rowFirstBytes.size() + n * static_cast<std::size_t>(widest + space) / room + 2);
-    }
-    rowFirstBytes.push_back(0);
-    std::size_t first = 0;
-    int x = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const int ink = digits[b[i]];
-        if (x + ink > width && i > first) {
-            rowFirstBytes.push_back(static_cast<std::uint32_t>(i));
-            first = i;
-            x = 0;
-        }
-        x += ink + space;
-    }
+    ListingWrapper wrapper(width, digits, space, rowFirstBytes);
+    wrapper.Expect(bytes.size());
+    wrapper.Take(bytes, 0);
 }
 
 } // namespace tamsel

@@ -87,6 +87,12 @@ int ClickCounter::DoublePress(long long timeMs, Point at)
 
 // --- The text ---------------------------------------------------------------------
 
+TextViewCore::~TextViewCore()
+{
+    if (letGo_.joinable())
+        letGo_.join();
+}
+
 TextViewCore::TextViewCore(TextViewHost& host, Encoding encoding) : host_(host), encoding_(encoding)
 {
     // Until the adapter measures its font: one unit a byte. The host is not
@@ -118,9 +124,28 @@ char TextViewCore::CharAt(std::size_t offset) const
 
 void TextViewCore::SetText(std::string text)
 {
+    arriving_.reset();
     host_.TextRemoving();
     const std::size_t oldCaret = caret_;
     const std::size_t oldAnchor = anchor_;
+    // The old text's memory goes now (assigning an empty string would keep
+    // the buffer, tens of megabytes of a listing, for the next text).
+    {
+        CodeListing oldListing = std::move(listing_);
+        std::string oldTail = std::move(tail_);
+        std::vector<std::uint32_t> oldRows = std::move(listingRowFirstBytes_);
+        constexpr std::size_t kBig = std::size_t{4} << 20;
+        if (oldListing.bytes().size() + oldTail.size() > kBig) {
+            if (letGo_.joinable())
+                letGo_.join();
+            letGo_ = std::thread([listing = std::move(oldListing), tail = std::move(oldTail),
+                                  rows = std::move(oldRows)]() mutable {
+                const CodeListing goneListing = std::move(listing);
+                const std::string goneTail = std::move(tail);
+                const std::vector<std::uint32_t> goneRows = std::move(rows);
+            });
+        }
+    }
     listing_ = CodeListing();
     listingRowFirstBytes_.clear();
     tail_ = std::move(text);
@@ -137,6 +162,7 @@ void TextViewCore::SetText(std::string text)
 
 void TextViewCore::AppendLine(std::string line)
 {
+    arriving_.reset();
     const std::size_t from = Size();
     ascii_ = ascii_ && IsAsciiText(line);
     if (Size() == 0) {
@@ -156,6 +182,7 @@ void TextViewCore::AppendLines(const std::vector<std::string>& lines)
 {
     if (lines.empty())
         return;
+    arriving_.reset();
     const std::size_t from = Size();
     for (const std::string& line : lines) {
         ascii_ = ascii_ && IsAsciiText(line);
@@ -175,11 +202,32 @@ void TextViewCore::AppendListing(std::string bytes)
         AppendLine(BinToCodes(bytes));
         return;
     }
+    // Rows found while the bytes arrived are kept when they are for this
+    // width; the rest of the bytes go on from where they stopped.
+    std::unique_ptr<ArrivingListing> arriving = std::move(arriving_);
+    const bool found = arriving && arriving->Width() == WrapWidth() && arriving->Taken() <= bytes.size();
     ascii_ = true;
-    listing_ = CodeListing(std::move(bytes));
+    if (found) {
+        listingRowFirstBytes_ = arriving->Rows(bytes);
+        listing_ = CodeListing(std::move(bytes), arriving->TakeIndex());
+    } else {
+        listing_ = CodeListing(std::move(bytes));
+    }
+    arriving.reset();
     tail_ = std::string(kLineBreak);
-    WrapFrom(0);
+    WrapFrom(0, found);
     host_.TextInserted(0);
+}
+
+void TextViewCore::TakeArrivingListing(std::string_view arrived, std::size_t expected)
+{
+    if (Size() != 0 || expected >= std::numeric_limits<std::uint32_t>::max())
+        return;
+    if (arriving_ && (arriving_->Width() != WrapWidth() || arrived.size() < arriving_->Taken()))
+        arriving_.reset();
+    if (!arriving_)
+        arriving_ = std::make_unique<ArrivingListing>(WrapWidth(), digitWidths_, advances_[' '], expected);
+    arriving_->Take(arrived);
 }
 
 int TextViewCore::LineCount() const
@@ -222,6 +270,7 @@ void TextViewCore::SetMetrics(const ByteAdvances& advances, int lineHeight, int 
 
 void TextViewCore::Measure(const ByteAdvances& advances, int lineHeight, int ascent)
 {
+    arriving_.reset();
     advances_ = advances;
     for (unsigned v = 0; v < 256; ++v) {
         int width = 0;
@@ -326,14 +375,16 @@ int TextViewCore::TextWidth(std::size_t begin, std::size_t end) const
     return width;
 }
 
-void TextViewCore::WrapFrom(std::size_t offset)
+void TextViewCore::WrapFrom(std::size_t offset, bool listingRowsFound)
 {
     const int width = WrapWidth();
     std::size_t lineBegin = 0; // in tail_
     if (ListingEnd() > 0 && offset < ListingEnd() + kLineBreak.size()) {
-        // A fresh list: one sized for another width would stay.
-        listingRowFirstBytes_ = {};
-        WrapListing(listing_.bytes(), width, digitWidths_, advances_[' '], listingRowFirstBytes_);
+        if (!listingRowsFound) {
+            // A fresh list: one sized for another width would stay.
+            listingRowFirstBytes_ = {};
+            WrapListing(listing_.bytes(), width, digitWidths_, advances_[' '], listingRowFirstBytes_);
+        }
         rowStarts_.clear();
         // The listing's line break ends its last row.
         lineBegin = kLineBreak.size();

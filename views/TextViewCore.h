@@ -19,12 +19,15 @@
 
 #include "bytecodes/listing.h"
 #include "platform/TextWrap.h"
+#include "views/ArrivingListing.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -135,6 +138,9 @@ public:
     static constexpr int kMargin = 2;
 
     TextViewCore(TextViewHost& host, Encoding encoding);
+    ~TextViewCore();
+    TextViewCore(const TextViewCore&) = delete;
+    TextViewCore& operator=(const TextViewCore&) = delete;
 
     // --- The text -------------------------------------------------------------
 
@@ -158,6 +164,12 @@ public:
     // Adds the byte listing of `bytes` as a line, keeping only the bytes
     // when the view is empty; otherwise the listing is made and added.
     void AppendListing(std::string bytes);
+    // The bytes of a listing about to be appended to the empty view, while
+    // they arrive (`arrived`: all so far; `expected`: how many there may be
+    // in all): their rows are found as they come, and AppendListing of bytes
+    // that begin with them goes on from there. Anything else done to the
+    // text, or another width, drops them.
+    void TakeArrivingListing(std::string_view arrived, std::size_t expected);
 
     // The lines, as TLines counts them.
     int LineCount() const;
@@ -288,7 +300,8 @@ public:
 private:
     std::size_t ListingEnd() const { return listing_.size(); }
     void Measure(const ByteAdvances& advances, int lineHeight, int ascent);
-    void WrapFrom(std::size_t offset);
+    // `listingRowsFound`: the listing's rows are in place already.
+    void WrapFrom(std::size_t offset, bool listingRowsFound = false);
     std::size_t RowAtY(int y) const;
     std::size_t CaretRow() const;
     std::size_t OffsetInRow(std::size_t row, int x, bool* atEnd) const;
@@ -316,6 +329,11 @@ private:
     // by offset.
     std::vector<std::uint32_t> listingRowFirstBytes_;
     std::vector<std::size_t> rowStarts_{0};
+    // The rows of a listing found while its bytes arrive.
+    std::unique_ptr<ArrivingListing> arriving_;
+    // Gives a big old text's memory back to the system beside the work that
+    // follows (a hundred megabytes take tens of milliseconds).
+    std::thread letGo_;
     ByteAdvances advances_{};
     ByteAdvances digitWidths_{}; // of each value's digits in a listing
     int lineHeight_ = 1;

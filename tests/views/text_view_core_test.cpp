@@ -237,6 +237,56 @@ TEST_F(TextViewCoreTest, AListingKeptAsBytesIsTheMadeListing)
     EXPECT_EQ(view.Text(), "\r\n");
 }
 
+// A listing whose bytes were told of while they arrived is the listing
+// given at once: rows and text, however the pieces fall (inside an index
+// block, on its edge, byte by byte), and also when the view's width or font
+// changes on the way or something else is added first, which drop what was
+// found.
+TEST_F(TextViewCoreTest, AListingToldOfWhileItArrivesIsTheListingGivenAtOnce)
+{
+    const std::string bytes = RandomBytes(20000, 3);
+    const struct {
+        const char* what;
+        std::vector<std::size_t> pieces; // the sizes of the pieces told of, in turn
+        std::function<void(TextViewCore&)> between; // after the first piece
+        int width = 309;                            // the area's at the end
+        Encoding font = Encoding::Utf8;             // the advances' at the end
+    } cases[] = {
+        {"pieces within index blocks", {100, 7, 300, 5000}, {}},
+        {"pieces on the blocks' edges", {256, 256, 512, 1024}, {}},
+        {"a byte at a time", std::vector<std::size_t>(600, 1), {}},
+        {"every byte but the last", {19999}, {}},
+        {"another width on the way", {3000, 3000}, [](TextViewCore& v) { v.SetArea(150, 85); }, 150},
+        {"another font on the way", {3000, 3000},
+         [](TextViewCore& v) { v.SetMetrics(Advances(Encoding::SingleByte), 13, 10); }, 309, Encoding::SingleByte},
+        {"a line added on the way", {3000, 3000}, [](TextViewCore& v) { v.AppendLine("1 2 3"); v.Clear(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Host atOnceHost;
+        TextViewCore atOnce(atOnceHost, Encoding::Utf8);
+        view.Clear();
+        view.SetMetrics(Advances(Encoding::Utf8), 13, 10);
+        view.SetArea(309, 85);
+        std::size_t arrived = 0;
+        for (const std::size_t piece : c.pieces) {
+            arrived += piece;
+            view.TakeArrivingListing(std::string_view(bytes).substr(0, arrived), bytes.size());
+            if (c.between && arrived == c.pieces.front())
+                c.between(view);
+        }
+        view.AppendListing(bytes);
+        atOnce.SetMetrics(Advances(c.font), 13, 10);
+        atOnce.SetArea(c.width, 85);
+        atOnce.AppendListing(bytes);
+        ASSERT_EQ(view.RowCount(), atOnce.RowCount());
+        for (std::size_t r = 0; r < view.RowCount(); ++r)
+            ASSERT_EQ(view.RowStart(r), atOnce.RowStart(r)) << r;
+        EXPECT_EQ(view.Text(), BinToCodes(bytes) + "\r\n");
+        ExpectWrapped();
+    }
+}
+
 using Mods = std::pair<bool, bool>; // ctrl, shift
 constexpr Mods N{false, false};
 constexpr Mods S{false, true};

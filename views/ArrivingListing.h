@@ -1,0 +1,60 @@
+#pragma once
+// The rows and the offset index of a byte listing, found while its bytes
+// arrive (an incremental transfer of the clipboard's text), on a thread of
+// their own: the transfer goes on meanwhile, and once the bytes are all
+// there only the last piece is left to do.
+
+#include "bytecodes/listing.h"
+#include "platform/TextWrap.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace tamsel::views {
+
+class ArrivingListing {
+public:
+    // Rows of `width` by the widths given; room made for `expected` bytes.
+    ArrivingListing(int width, const ByteAdvances& digits, int space, std::size_t expected);
+    ~ArrivingListing();
+    ArrivingListing(const ArrivingListing&) = delete;
+    ArrivingListing& operator=(const ArrivingListing&) = delete;
+
+    int Width() const { return width_; }
+    // How many bytes it was given.
+    std::size_t Taken() const { return taken_; }
+
+    // `arrived`: all the bytes so far, those given before included. The new
+    // ones are copied: the caller's buffer may move as it grows.
+    void Take(std::string_view arrived);
+
+    // Once the thread is done with what it was given: the rest of `bytes`
+    // (which begin with what was given) goes the same way, here.
+    std::vector<std::uint32_t> Rows(const std::string& bytes);
+    CodeListing::Index TakeIndex() { return std::move(index_); }
+
+private:
+    void Work();
+
+    const int width_;
+    std::vector<std::uint32_t> rows_;
+    ListingWrapper wrapper_;
+    CodeListing::Index index_;
+    std::size_t taken_ = 0;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::pair<std::string, std::size_t>> pieces_; // and where each starts
+    bool working_ = false;
+    bool stop_ = false;
+    std::thread worker_;
+};
+
+} // namespace tamsel::views
