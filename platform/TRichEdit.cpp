@@ -36,6 +36,13 @@ void TRichEdit::PasteFromClipboard()
     PeerOf(*this).Paste();
 }
 
+TRichEdit::PasteAhead::PasteAhead(TRichEdit& edit) : edit_(edit), watch_(PeerOf(edit).BeginPasteAhead()) {}
+
+TRichEdit::PasteAhead::~PasteAhead()
+{
+    PeerOf(edit_).EndPasteAhead();
+}
+
 void TRichEdit::SetReadOnly(bool readOnly)
 {
     PeerOf(*this).SetReadOnly(readOnly);

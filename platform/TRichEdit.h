@@ -19,6 +19,25 @@ public:
     // names (images, style sheets, links) is never fetched.
     void PasteFromClipboard();
 
+    // For a refresh that reads the clipboard's text and then empties the
+    // control and pastes (Lines().Clear(), PasteFromClipboard()): Watch() is
+    // told of the text while it arrives, and the control may begin on the
+    // paste meanwhile, where laying out its content is slow. A refresh that
+    // ends before it gets to the paste (a step failed) leaves the control
+    // showing what it showed before, once the scope ends.
+    class PasteAhead {
+    public:
+        explicit PasteAhead(TRichEdit& edit);
+        ~PasteAhead();
+        PasteAhead(const PasteAhead&) = delete;
+        PasteAhead& operator=(const PasteAhead&) = delete;
+        const ArrivalWatch& Watch() const { return watch_; }
+
+    private:
+        TRichEdit& edit_;
+        ArrivalWatch watch_;
+    };
+
     void SetReadOnly(bool readOnly);
     // Plain text only, instead of rich text.
     void SetPlainText(bool plainText);

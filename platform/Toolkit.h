@@ -177,6 +177,9 @@ public:
     virtual std::string Text() const = 0;
     // See TRichEdit::PasteFromClipboard.
     virtual void Paste() = 0;
+    // See TRichEdit::PasteAhead: nothing to begin on by default.
+    virtual ArrivalWatch BeginPasteAhead() { return {}; }
+    virtual void EndPasteAhead() {}
     virtual void SetReadOnly(bool readOnly) = 0;
     virtual void SetPlainText(bool plainText) = 0;
     virtual void SetWordWrap(bool wordWrap) = 0;

@@ -56,6 +56,31 @@ ClipboardForPaste FromToolkit(bool html, qsizetype maxHtmlChars, qsizetype maxTe
 
 } // namespace
 
+QString PastedText(std::string_view bytes, qsizetype maxTextChars)
+{
+    // A character takes at most four bytes of UTF-8; the text ends at its
+    // first zero byte.
+    bytes = bytes.substr(0, static_cast<std::size_t>(maxTextChars) * 4);
+    bytes = bytes.substr(0, bytes.find('\0'));
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).left(maxTextChars);
+}
+
+bool PasteTakesText(bool html)
+{
+    auto* system = dynamic_cast<X11ClipboardSystem*>(&Clipboard()->System());
+    if (system == nullptr || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    // Asked while the text comes: what this read has learnt, no more.
+    const std::vector<FormatId>* offered = system->KnownOffered();
+    if (offered == nullptr)
+        return false;
+    const auto offers = [&](FormatId format) {
+        return format != 0 && std::find(offered->begin(), offered->end(), format) != offered->end();
+    };
+    return !(html && offers(system->Atom("text/html"))) &&
+           (offers(system->Atom("UTF8_STRING")) || offers(XCB_ATOM_STRING));
+}
+
 ClipboardForPaste ReadClipboardForPaste(bool html, qsizetype maxHtmlChars, qsizetype maxTextChars)
 {
     ClipboardForPaste paste;
@@ -101,9 +126,7 @@ ClipboardForPaste ReadClipboardForPaste(bool html, qsizetype maxHtmlChars, qsize
             // A character takes at most four bytes of UTF-8; the text ends
             // at its first zero byte.
             const std::size_t maxBytes = static_cast<std::size_t>(maxTextChars) * 4;
-            std::string bytes = system->TextHead(maxBytes).value_or(std::string());
-            bytes.resize(std::min(bytes.size(), bytes.find('\0')));
-            paste.text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).left(maxTextChars);
+            paste.text = PastedText(system->TextHead(maxBytes).value_or(std::string()), maxTextChars);
             return paste;
         }
         for (const QByteArray& type : QImageReader::supportedMimeTypes()) {

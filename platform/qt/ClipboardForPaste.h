@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <optional>
+#include <string_view>
 
 namespace tamsel {
 
@@ -20,6 +21,16 @@ struct ClipboardForPaste {
     QImage image;                 // when there is neither
 };
 ClipboardForPaste ReadClipboardForPaste(bool html, qsizetype maxHtmlChars, qsizetype maxTextChars);
+
+// Whether ReadClipboardForPaste would take the clipboard's text as the
+// program reads it (GetAsText), and the markup not even be looked at: so the
+// paste can begin on the text as it arrives. Asked while the clipboard is
+// open for that read; false when that cannot be told.
+bool PasteTakesText(bool html);
+
+// The text the paste takes of the clipboard's text bytes, at most
+// `maxTextChars` characters of its first 4 * `maxTextChars` bytes.
+QString PastedText(std::string_view bytes, qsizetype maxTextChars);
 
 
 } // namespace tamsel

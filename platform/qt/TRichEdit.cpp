@@ -27,8 +27,11 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace tamsel::qt {
 
@@ -132,11 +135,17 @@ private:
 
 class RichEdit : public QTextEdit {
 public:
-    explicit RichEdit(QWidget* parent) : QTextEdit(parent)
+    explicit RichEdit(QWidget* parent) : QTextEdit(parent) { setDocument(MakeDocument()); }
+
+    // A document that fetches nothing its content names, in this editor's
+    // font.
+    QTextDocument* MakeDocument()
     {
         auto* doc = new InlineDocument(this);
-        setDocument(doc);
         doc->documentLayout()->registerHandler(QTextFormat::ImageObject, new InlineImages(doc));
+        if (document() != nullptr)
+            doc->setDefaultFont(document()->defaultFont());
+        return doc;
     }
 
     // What the control holds at most, in characters: the classic rich-text
@@ -180,6 +189,154 @@ protected:
     QVariant loadResource(int, const QUrl&) override { return QVariant(); }
 };
 
+// A paste begun while the clipboard's text arrives (TRichEdit::PasteAhead):
+// the toolkit lays out random text at a few microseconds a character, so
+// 64K characters take a quarter of a second, which would otherwise come
+// after the whole transfer. The text goes into a fresh document a few lines
+// at a time, each time a piece of the transfer has come and the owner is
+// putting the next one; the document shown before is kept until the paste
+// that the refresh ends with, and shown again if the refresh ends first.
+class PasteAheadState {
+public:
+    explicit PasteAheadState(RichEdit* edit) : edit_(edit) {}
+    ~PasteAheadState() { Drop(); }
+
+    bool Begun() const { return previous_ != nullptr; }
+    bool Cleared() const { return cleared_; }
+
+    void Arrived(std::string_view arrived)
+    {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point now = Clock::now();
+        if (!Begun()) {
+            // The head the paste takes must all be there; the paste of a
+            // text that came at once is the ordinary one.
+            const auto need = static_cast<std::size_t>(RichEdit::kCapacity) * 4;
+            if (undecided_ && arrived.size() >= need) {
+                undecided_ = false;
+                if (PasteTakesText(edit_->acceptRichText())) {
+                    text_ = PastedText(arrived, RichEdit::kCapacity);
+                    previous_ = edit_->document();
+                    edit_->setDocument(edit_->MakeDocument());
+                    // Nothing to take back: the paste is one step, as a
+                    // paste into the emptied control is.
+                    edit_->document()->setUndoRedoEnabled(false);
+                }
+            }
+            last_ = now;
+            if (!Begun())
+                return;
+        }
+        // As long as the owner took to put the piece that came, within reason.
+        const auto budget = std::clamp<Clock::duration>(now - last_, std::chrono::milliseconds(1),
+                                                        std::chrono::milliseconds(8));
+        InsertUntil(now + budget);
+        last_ = Clock::now();
+    }
+
+    // The refresh has emptied the control: what is laid out is the paste's.
+    void Clear() { cleared_ = true; }
+
+    // The paste itself: the rest of the text.
+    void Finish()
+    {
+        InsertUntil(std::chrono::steady_clock::time_point::max());
+        edit_->document()->setUndoRedoEnabled(true);
+        delete std::exchange(previous_, nullptr);
+        cleared_ = false;
+        edit_->ensureCursorVisible();
+    }
+
+    // No paste came: what was shown before is shown again, or, once the
+    // refresh has emptied the control, nothing.
+    void Drop()
+    {
+        if (!Begun())
+            return;
+        QTextDocument* fresh = edit_->document();
+        if (cleared_) {
+            fresh->clear();
+            fresh->setUndoRedoEnabled(true);
+            delete std::exchange(previous_, nullptr);
+        } else {
+            edit_->setDocument(std::exchange(previous_, nullptr));
+            delete fresh;
+        }
+        cleared_ = false;
+    }
+
+private:
+    // Lines at a time, each inserted whole (laying out a line again as it
+    // grows would cost as much as it has), until `deadline`. A line break
+    // CR LF stays in one piece: apart, they would make two.
+    void InsertUntil(std::chrono::steady_clock::time_point deadline)
+    {
+        QTextCursor cursor = edit_->textCursor();
+        const qsizetype size = text_.size();
+        while (done_ < size) {
+            constexpr qsizetype kAtLeast = 256;
+            qsizetype end = std::min(size, done_ + kAtLeast);
+            while (end < size && text_[end - 1] != QLatin1Char('\n') &&
+                   !(text_[end - 1] == QLatin1Char('\r') && text_[end] != QLatin1Char('\n')))
+                ++end;
+            cursor.insertText(text_.mid(done_, end - done_));
+            done_ = end;
+            if (std::chrono::steady_clock::now() >= deadline)
+                break;
+        }
+        edit_->setTextCursor(cursor);
+    }
+
+    RichEdit* edit_;
+    bool undecided_ = true;
+    QTextDocument* previous_ = nullptr; // shown until the paste
+    QString text_;
+    qsizetype done_ = 0;
+    bool cleared_ = false;
+    std::chrono::steady_clock::time_point last_;
+};
+
+class RichEditControl;
+
+// The document's lines; emptying them while a paste ahead is under way
+// keeps what it laid out for the paste that follows.
+class RichLines : public TLines {
+public:
+    RichLines(std::unique_ptr<TLines> lines, std::function<PasteAheadState*()> ahead)
+        : lines_(std::move(lines)), ahead_(std::move(ahead))
+    {
+    }
+
+    using TLines::Add;
+    void Clear() override
+    {
+        if (PasteAheadState* ahead = ahead_(); ahead != nullptr && ahead->Begun() && !ahead->Cleared()) {
+            ahead->Clear();
+            return;
+        }
+        Settle();
+        lines_->Clear();
+    }
+    void Add(std::string_view line) override
+    {
+        Settle();
+        lines_->Add(line);
+    }
+    int Count() const override { return lines_->Count(); }
+    std::string operator[](int index) const override { return lines_->operator[](index); }
+
+private:
+    // Anything but the paste: the paste ahead is over.
+    void Settle()
+    {
+        if (PasteAheadState* ahead = ahead_())
+            ahead->Drop();
+    }
+
+    std::unique_ptr<TLines> lines_;
+    std::function<PasteAheadState*()> ahead_;
+};
+
 class RichEditControl : public WidgetPeer<RichEditPeer> {
 public:
     explicit RichEditControl(QWidget* parent) : WidgetPeer(new RichEdit(parent), Qt::StrongFocus)
@@ -190,12 +347,31 @@ public:
         edit->setLineWrapMode(QTextEdit::WidgetWidth);
         edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        lines_ = MakeDocumentLines([edit] { return edit->document(); });
+        lines_ = std::make_unique<RichLines>(MakeDocumentLines([edit] { return edit->document(); }),
+                                             [this] { return ahead_.get(); });
     }
 
     TLines& Lines() override { return *lines_; }
     std::string Text() const override { return FromQString(Edit()->toPlainText()); }
-    void Paste() override { Edit()->SafePaste(); }
+    void Paste() override
+    {
+        if (ahead_ && ahead_->Begun() && ahead_->Cleared()) {
+            ahead_->Finish();
+            return;
+        }
+        if (ahead_)
+            ahead_->Drop();
+        Edit()->SafePaste();
+    }
+    ArrivalWatch BeginPasteAhead() override
+    {
+        ahead_ = std::make_unique<PasteAheadState>(Edit());
+        return [this](std::string_view arrived, std::size_t) {
+            if (ahead_)
+                ahead_->Arrived(arrived);
+        };
+    }
+    void EndPasteAhead() override { ahead_.reset(); }
     void SetReadOnly(bool readOnly) override { Edit()->setReadOnly(readOnly); }
     void SetPlainText(bool plainText) override { Edit()->setAcceptRichText(!plainText); }
     void SetWordWrap(bool wordWrap) override
@@ -212,6 +388,7 @@ private:
     RichEdit* Edit() const { return static_cast<RichEdit*>(Widget()); }
 
     std::unique_ptr<TLines> lines_;
+    std::unique_ptr<PasteAheadState> ahead_;
 };
 
 } // namespace

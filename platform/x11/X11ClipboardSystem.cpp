@@ -149,22 +149,27 @@ X11ClipboardSystem::Moment& X11ClipboardSystem::Now()
     return *moment_;
 }
 
-std::optional<std::string> X11ClipboardSystem::ReadText()
+std::optional<std::string> X11ClipboardSystem::ReadText(const ArrivalWatch& watch)
 {
     const Moment& now = Now();
     std::vector<FormatId> targets;
     for (const FormatId text : {FormatId{reader_.Atoms().utf8String}, FormatId{XCB_ATOM_STRING}})
         if (std::find(now.formats.begin(), now.formats.end(), text) != now.formats.end())
             targets.push_back(text);
-    return ConvertFirst(targets, limits_.maxDataBytes);
+    return ConvertFirst(targets, limits_.maxDataBytes, watch);
 }
 
 std::optional<std::string> X11ClipboardSystem::GetData(FormatId format)
 {
+    return GetDataWatched(format, {});
+}
+
+std::optional<std::string> X11ClipboardSystem::GetDataWatched(FormatId format, const ArrivalWatch& watch)
+{
     if (!open_)
         return std::nullopt;
     if (format != kTextFormat)
-        return ConvertFirst({format}, limits_.maxDataBytes);
+        return ConvertFirst({format}, limits_.maxDataBytes, watch);
     Moment& now = Now();
     using Text = Moment::Text;
     switch (now.text) {
@@ -185,7 +190,7 @@ std::optional<std::string> X11ClipboardSystem::GetData(FormatId format)
         break;
     }
     const std::uint64_t changes = now.changes;
-    std::optional<std::string> text = ReadText();
+    std::optional<std::string> text = ReadText(watch);
     // Kept only while it is known to be the text of the formats still held.
     if (moment_ && moment_->changes == changes && reader_.Changes() == changes) {
         if (!text) {
@@ -243,16 +248,22 @@ const std::vector<FormatId>& X11ClipboardSystem::Offered()
     return Now().formats;
 }
 
+const std::vector<FormatId>* X11ClipboardSystem::KnownOffered() const
+{
+    return moment_ ? &moment_->formats : nullptr;
+}
+
 FormatId X11ClipboardSystem::Atom(std::string_view name)
 {
     return reader_.Usable() ? reader_.Intern(name) : 0;
 }
 
-std::optional<std::string> X11ClipboardSystem::ConvertFirst(const std::vector<FormatId>& targets, std::size_t limit)
+std::optional<std::string> X11ClipboardSystem::ConvertFirst(const std::vector<FormatId>& targets, std::size_t limit,
+                                                            const ArrivalWatch& watch)
 {
     // A text the owner offers but then refuses leaves the other one to try.
     for (const FormatId target : targets) {
-        std::optional<X11SelectionReader::Reply> reply = reader_.Convert(target, limit);
+        std::optional<X11SelectionReader::Reply> reply = reader_.Convert(target, limit, watch);
         if (reply && reply->cut)
             throw ClipboardTooLarge();
         if (reply)

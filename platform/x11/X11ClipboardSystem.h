@@ -56,6 +56,8 @@ public:
     bool Empty() override;
     bool SetData(FormatId format, BlockPtr block) override;
     std::optional<std::string> GetData(FormatId format) override;
+    // The text told of piece by piece as an incremental transfer brings it.
+    std::optional<std::string> GetDataWatched(FormatId format, const ArrivalWatch& watch) override;
     int CountFormats() override;
     FormatId EnumFormats(FormatId previous) override;
     FormatId FormatAt(int index) override;
@@ -73,6 +75,10 @@ public:
     std::optional<std::string> Read(FormatId target, std::size_t maxBytes);
     // The formats offered, as listed.
     const std::vector<FormatId>& Offered();
+    // The same as far as this refresh has learnt them, without asking or
+    // taking in events (so also from inside a read under way, whose events
+    // they are); null when nothing is known.
+    const std::vector<FormatId>* KnownOffered() const;
     FormatId Atom(std::string_view name);
 
     // Drops what this refresh has learnt.
@@ -85,8 +91,9 @@ public:
 private:
     struct Moment;
     Moment& Now();
-    std::optional<std::string> ReadText();
-    std::optional<std::string> ConvertFirst(const std::vector<FormatId>& targets, std::size_t limit);
+    std::optional<std::string> ReadText(const ArrivalWatch& watch = {});
+    std::optional<std::string> ConvertFirst(const std::vector<FormatId>& targets, std::size_t limit,
+                                            const ArrivalWatch& watch = {});
     void HandOver();
 
     const X11ClipboardLimits limits_;
