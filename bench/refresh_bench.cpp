@@ -261,17 +261,26 @@ int main(int argc, char** argv)
     // Where a cold refresh goes, step by step as the refresh takes them (the
     // text moved once, then shared by the steps after it).
     double stepRead = 0, stepView = 0, stepFormats = 0, stepRich = 0, stepPaint = 0;
+    // Resident memory above the idle program after each step, in MB.
+    std::vector<double> stepMB;
+    const auto residentMB = [&] { return static_cast<double>(StatusKiB("VmRSS:") - idleKiB) / 1024.0; };
     {
         WriteRandomFile(file, size, 999);
         const pid_t stepOwner = StartXclip(*x, file);
         Shell("true");
+        stepMB.push_back(residentMB());
         std::string text;
-        stepRead = Seconds([&] { text = Clipboard()->GetAsText(); });
+        TLines& bytes = MainForm->BinMemo->Lines();
+        stepRead = Seconds([&] {
+            bytes.Clear();
+            text = Clipboard()->GetAsText(bytes.ListingWatch());
+        });
+        stepMB.push_back(residentMB());
         stepView = Seconds([&] {
-            MainForm->BinMemo->Lines().Clear();
-            MainForm->BinMemo->Lines().AddListing(std::move(text));
+            bytes.AddListing(std::move(text));
             window->repaint();
         });
+        stepMB.push_back(residentMB());
         stepFormats = Seconds([&] {
             std::vector<std::string> lines;
             for (const FormatId format : Clipboard()->FormatList())
@@ -279,11 +288,14 @@ int main(int argc, char** argv)
             MainForm->FormatsMemo->Lines().Clear();
             MainForm->FormatsMemo->Lines().AddLines(lines);
         });
+        stepMB.push_back(residentMB());
         stepRich = Seconds([&] {
             MainForm->RichEdit->Lines().Clear();
             MainForm->RichEdit->PasteFromClipboard();
         });
+        stepMB.push_back(residentMB());
         stepPaint = Seconds([&] { window->repaint(); });
+        stepMB.push_back(residentMB());
         Stop(stepOwner);
     }
 
@@ -329,9 +341,12 @@ int main(int argc, char** argv)
     std::printf("  xclip -o of it served by xclip                 %7.3f s   ours / xclip  = %.2f\n",
                 Median(fromXclip), Median(fromUs) / Median(fromXclip));
     std::printf("  Set! of 1,000,000 codes, read back by xclip    %7.3f s\n", Median(setRead));
-    std::printf("  one cold refresh step by step: text moved %.3f s, byte view %.3f s, formats %.4f s, "
-                "rich-text paste %.3f s, then the window painted %.3f s\n", stepRead, stepView, stepFormats, stepRich,
-                stepPaint);
+    std::printf("  one cold refresh step by step: text moved (its rows found on the way) %.3f s, the rest of the "
+                "byte view %.3f s, formats %.4f s, rich-text paste %.3f s, then the window painted %.3f s\n",
+                stepRead, stepView, stepFormats, stepRich, stepPaint);
+    std::printf("  resident above the idle program, MB: before %.1f, text moved %.1f, byte view %.1f, formats %.1f, "
+                "rich-text paste %.1f, painted %.1f\n", stepMB[0], stepMB[1], stepMB[2], stepMB[3], stepMB[4],
+                stepMB[5]);
     std::printf("  listing shown: %s\n", complete ? "complete" : "INCOMPLETE");
     std::printf("  load average before %s, after %s\n", load.c_str(), timing::LoadAverage().c_str());
     return complete ? 0 : 1;
