@@ -17,8 +17,10 @@ ArrivingListing::ArrivingListing(int width, const ByteAdvances& digits, int spac
 ArrivingListing::~ArrivingListing()
 {
     {
+        // What is still to do is dropped, not done.
         const std::lock_guard lock(mutex_);
         stop_ = true;
+        pieces_.clear();
     }
     changed_.notify_all();
     worker_.join();
@@ -26,12 +28,18 @@ ArrivingListing::~ArrivingListing()
 
 void ArrivingListing::Take(std::string_view arrived)
 {
-    if (arrived.size() <= taken_)
+    if (gaveUp_ || arrived.size() <= taken_)
         return;
     std::string piece(arrived.substr(taken_));
     {
         const std::lock_guard lock(mutex_);
-        pieces_.emplace_back(std::move(piece), taken_);
+        if (behind_ + piece.size() > kMaxBehind) {
+            gaveUp_ = stop_ = true;
+            pieces_.clear();
+        } else {
+            behind_ += piece.size();
+            pieces_.emplace_back(std::move(piece), taken_);
+        }
     }
     taken_ = arrived.size();
     changed_.notify_all();
@@ -42,8 +50,8 @@ void ArrivingListing::Work()
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return stop_ || !pieces_.empty(); });
-        if (pieces_.empty())
-            return; // stopped
+        if (stop_)
+            return;
         auto [piece, at] = std::move(pieces_.front());
         pieces_.pop_front();
         working_ = true;
@@ -51,6 +59,7 @@ void ArrivingListing::Work()
         wrapper_.Take(piece, at);
         index_.Take(piece);
         lock.lock();
+        behind_ -= piece.size();
         working_ = false;
         changed_.notify_all();
     }

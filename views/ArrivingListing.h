@@ -32,8 +32,12 @@ public:
     std::size_t Taken() const { return taken_; }
 
     // `arrived`: all the bytes so far, those given before included. The new
-    // ones are copied: the caller's buffer may move as it grows.
+    // ones are copied: the caller's buffer may move as it grows. Should the
+    // thread fall behind by more than kMaxBehind, it gives up: the rows are
+    // then found at once when the bytes are all there.
     void Take(std::string_view arrived);
+    static constexpr std::size_t kMaxBehind = std::size_t{64} << 20;
+    bool GaveUp() const { return gaveUp_; }
 
     // Once the thread is done with what it was given: the rest of `bytes`
     // (which begin with what was given) goes the same way, here.
@@ -48,6 +52,8 @@ private:
     ListingWrapper wrapper_;
     CodeListing::Index index_;
     std::size_t taken_ = 0;
+    bool gaveUp_ = false;
+    std::size_t behind_ = 0; // bytes given to the thread and not yet done (under the lock)
 
     std::mutex mutex_;
     std::condition_variable changed_;

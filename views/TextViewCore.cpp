@@ -124,7 +124,7 @@ char TextViewCore::CharAt(std::size_t offset) const
 
 void TextViewCore::SetText(std::string text)
 {
-    arriving_.reset();
+    DropArriving();
     host_.TextRemoving();
     const std::size_t oldCaret = caret_;
     const std::size_t oldAnchor = anchor_;
@@ -162,7 +162,7 @@ void TextViewCore::SetText(std::string text)
 
 void TextViewCore::AppendLine(std::string line)
 {
-    arriving_.reset();
+    DropArriving();
     const std::size_t from = Size();
     ascii_ = ascii_ && IsAsciiText(line);
     if (Size() == 0) {
@@ -182,7 +182,7 @@ void TextViewCore::AppendLines(const std::vector<std::string>& lines)
 {
     if (lines.empty())
         return;
-    arriving_.reset();
+    DropArriving();
     const std::size_t from = Size();
     for (const std::string& line : lines) {
         ascii_ = ascii_ && IsAsciiText(line);
@@ -204,8 +204,11 @@ void TextViewCore::AppendListing(std::string bytes)
     }
     // Rows found while the bytes arrived are kept when they are for this
     // width; the rest of the bytes go on from where they stopped.
-    std::unique_ptr<ArrivingListing> arriving = std::move(arriving_);
-    const bool found = arriving && arriving->Width() == WrapWidth() && arriving->Taken() <= bytes.size();
+    std::unique_ptr<ArrivingListing> arriving;
+    if (const std::shared_ptr<Arriving> watched = arriving_.lock())
+        arriving = std::move(watched->listing);
+    const bool found = arriving && !arriving->GaveUp() && arriving->Width() == WrapWidth() &&
+                       arriving->Taken() <= bytes.size();
     ascii_ = true;
     if (found) {
         listingRowFirstBytes_ = arriving->Rows(bytes);
@@ -219,15 +222,27 @@ void TextViewCore::AppendListing(std::string bytes)
     host_.TextInserted(0);
 }
 
-void TextViewCore::TakeArrivingListing(std::string_view arrived, std::size_t expected)
+ArrivalWatch TextViewCore::ListingWatch()
 {
-    if (Size() != 0 || expected >= std::numeric_limits<std::uint32_t>::max())
-        return;
-    if (arriving_ && (arriving_->Width() != WrapWidth() || arrived.size() < arriving_->Taken()))
-        arriving_.reset();
-    if (!arriving_)
-        arriving_ = std::make_unique<ArrivingListing>(WrapWidth(), digitWidths_, advances_[' '], expected);
-    arriving_->Take(arrived);
+    DropArriving();
+    auto watched = std::make_shared<Arriving>();
+    arriving_ = watched;
+    return [this, watched](std::string_view arrived, std::size_t expected) {
+        if (Size() != 0 || expected >= std::numeric_limits<std::uint32_t>::max())
+            return;
+        std::unique_ptr<ArrivingListing>& listing = watched->listing;
+        if (listing && (listing->Width() != WrapWidth() || arrived.size() < listing->Taken()))
+            listing.reset();
+        if (!listing)
+            listing = std::make_unique<ArrivingListing>(WrapWidth(), digitWidths_, advances_[' '], expected);
+        listing->Take(arrived);
+    };
+}
+
+void TextViewCore::DropArriving()
+{
+    if (const std::shared_ptr<Arriving> watched = arriving_.lock())
+        watched->listing.reset();
 }
 
 int TextViewCore::LineCount() const
@@ -270,7 +285,7 @@ void TextViewCore::SetMetrics(const ByteAdvances& advances, int lineHeight, int 
 
 void TextViewCore::Measure(const ByteAdvances& advances, int lineHeight, int ascent)
 {
-    arriving_.reset();
+    DropArriving();
     advances_ = advances;
     for (unsigned v = 0; v < 256; ++v) {
         int width = 0;

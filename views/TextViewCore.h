@@ -18,6 +18,7 @@
 // top-left corner of the area the text is drawn in, margins included.
 
 #include "bytecodes/listing.h"
+#include "platform/ArrivalWatch.h"
 #include "platform/TextWrap.h"
 #include "views/ArrivingListing.h"
 
@@ -164,12 +165,12 @@ public:
     // Adds the byte listing of `bytes` as a line, keeping only the bytes
     // when the view is empty; otherwise the listing is made and added.
     void AppendListing(std::string bytes);
-    // The bytes of a listing about to be appended to the empty view, while
-    // they arrive (`arrived`: all so far; `expected`: how many there may be
-    // in all): their rows are found as they come, and AppendListing of bytes
-    // that begin with them goes on from there. Anything else done to the
-    // text, or another width, drops them.
-    void TakeArrivingListing(std::string_view arrived, std::size_t expected);
+    // For the bytes of a listing about to be appended to the empty view,
+    // while they arrive: their rows are found as they come, and
+    // AppendListing of bytes that begin with them goes on from there.
+    // Anything else done to the text, another width or font, or the end of
+    // the watch (a read that failed) drops them.
+    ArrivalWatch ListingWatch();
 
     // The lines, as TLines counts them.
     int LineCount() const;
@@ -330,7 +331,12 @@ private:
     std::vector<std::uint32_t> listingRowFirstBytes_;
     std::vector<std::size_t> rowStarts_{0};
     // The rows of a listing found while its bytes arrive.
-    std::unique_ptr<ArrivingListing> arriving_;
+    // What the current listing watch found; it ends with the watch.
+    struct Arriving {
+        std::unique_ptr<ArrivingListing> listing;
+    };
+    std::weak_ptr<Arriving> arriving_;
+    void DropArriving();
     // Gives a big old text's memory back to the system beside the work that
     // follows (a hundred megabytes take tens of milliseconds).
     std::thread letGo_;

@@ -254,9 +254,7 @@ void MemoLines::AddListing(std::string bytes)
 ArrivalWatch MemoLines::ListingWatch()
 {
     if (TextViewWindow* view = memo_.View())
-        return [view](std::string_view arrived, std::size_t expected) {
-            view->Core().TakeArrivingListing(arrived, expected);
-        };
+        return view->Core().ListingWatch();
     return {};
 }
 

@@ -269,9 +269,10 @@ TEST_F(TextViewCoreTest, AListingToldOfWhileItArrivesIsTheListingGivenAtOnce)
         view.SetMetrics(Advances(Encoding::Utf8), 13, 10);
         view.SetArea(309, 85);
         std::size_t arrived = 0;
+        const ArrivalWatch watch = view.ListingWatch();
         for (const std::size_t piece : c.pieces) {
             arrived += piece;
-            view.TakeArrivingListing(std::string_view(bytes).substr(0, arrived), bytes.size());
+            watch(std::string_view(bytes).substr(0, arrived), bytes.size());
             if (c.between && arrived == c.pieces.front())
                 c.between(view);
         }
@@ -285,6 +286,14 @@ TEST_F(TextViewCoreTest, AListingToldOfWhileItArrivesIsTheListingGivenAtOnce)
         EXPECT_EQ(view.Text(), BinToCodes(bytes) + "\r\n");
         ExpectWrapped();
     }
+    // A watch that ends before the bytes are all there (the read failed)
+    // leaves nothing behind for the next listing.
+    view.Clear();
+    view.ListingWatch()(std::string_view(bytes).substr(0, 5000), bytes.size());
+    const std::string other = RandomBytes(7000, 4);
+    view.AppendListing(other);
+    EXPECT_EQ(view.Text(), BinToCodes(other) + "\r\n");
+    ExpectWrapped();
 }
 
 using Mods = std::pair<bool, bool>; // ctrl, shift
