@@ -127,6 +127,18 @@ public:
         return GetData(format);
     }
 
+    // The first `maxBytes` bytes of `format`, and in `size` how many it
+    // holds in all; nothing when the clipboard does not hold it. By default
+    // all are read; a system that can take part of them does.
+    virtual std::optional<std::string> GetDataHead(FormatId format, std::size_t maxBytes, std::size_t& size)
+    {
+        std::optional<std::string> data = GetData(format);
+        size = data ? data->size() : 0;
+        if (data && data->size() > maxBytes)
+            data->resize(maxBytes);
+        return data;
+    }
+
     virtual int CountFormats() = 0;
 
     // 0 gives the first format; the last gives 0.

@@ -165,6 +165,12 @@ std::optional<std::string> TClipboard::GetData(FormatId format)
     return Reach([&] { return system_->GetData(format); });
 }
 
+std::optional<std::string> TClipboard::GetDataHead(FormatId format, std::size_t maxBytes, std::size_t& size)
+{
+    ClipboardOpen open(*this);
+    return Reach([&] { return system_->GetDataHead(format, maxBytes, size); });
+}
+
 std::string TClipboard::FormatName(FormatId format)
 {
     return Reach([&] { return system_->FormatName(format); });

@@ -50,6 +50,9 @@ public:
     // The bytes of `format` as stored, or nothing when the clipboard does not
     // hold it: for a view that takes more than the text (a rich-text paste).
     std::optional<std::string> GetData(FormatId format);
+    // Its first `maxBytes` bytes, and in `size` how many it holds in all: a
+    // view that keeps only the beginning of a big text need not read it all.
+    std::optional<std::string> GetDataHead(FormatId format, std::size_t maxBytes, std::size_t& size);
 
     // The format's name ("" for none). Does not open the clipboard.
     std::string FormatName(FormatId format);

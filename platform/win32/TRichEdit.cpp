@@ -150,7 +150,7 @@ public:
         std::optional<std::string> rich;
         std::optional<std::string> text;
         try {
-            large = LargeTextBeginning(clipboard.GetData(CF_TEXT));
+            large = LargeTextBeginning(clipboard);
             if (!large && !(SendMessageA(hwnd_, EM_GETTEXTMODE, 0, 0) & TM_PLAINTEXT))
                 rich = clipboard.GetData(RegisterClipboardFormatA("Rich Text Format"));
             if (!large && !rich)
@@ -170,13 +170,15 @@ public:
 
     // Of a text larger than the control holds, its beginning, handed over as
     // plain text (the control's paste would take in all of it first, seconds
-    // for a megabyte); nothing for a smaller one.
-    static std::optional<std::string> LargeTextBeginning(const std::optional<std::string>& bytes)
+    // for a megabyte); nothing for a smaller one. Only the beginning is read.
+    static std::optional<std::string> LargeTextBeginning(TClipboard& clipboard)
     {
         const std::size_t keep = static_cast<std::size_t>(kCapacity);
-        if (!bytes || bytes->size() <= keep + 1)
+        std::size_t size = 0;
+        const std::optional<std::string> bytes = clipboard.GetDataHead(CF_TEXT, keep, size);
+        if (!bytes || size <= keep + 1)
             return std::nullopt;
-        return bytes->substr(0, std::min(bytes->find('\0'), keep));
+        return bytes->substr(0, bytes->find('\0'));
     }
 
     // The UTF-16 text up to its first zero, without it.

@@ -8,7 +8,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -173,8 +175,17 @@ std::atomic<int> reading{0};
 
 std::optional<std::string> Win32ClipboardSystem::GetData(FormatId format)
 {
+    std::size_t size = 0;
+    return GetDataHead(format, SIZE_MAX, size);
+}
+
+std::optional<std::string> Win32ClipboardSystem::GetDataHead(FormatId format, std::size_t maxBytes, std::size_t& size)
+{
     const unsigned limitMs = Left();
-    return OnThread([format, limitMs]() -> std::optional<std::string> {
+    // The bytes and their whole size, by value: a task given up on outlives
+    // this call.
+    using Head = std::pair<std::string, std::size_t>;
+    std::optional<Head> head = OnThread([format, limitMs, maxBytes]() -> std::optional<Head> {
         const UINT id = static_cast<UINT>(format);
         if (!IsClipboardFormatAvailable(id))
             return std::nullopt;
@@ -196,9 +207,10 @@ std::optional<std::string> Win32ClipboardSystem::GetData(FormatId format)
         const void* data = GlobalLock(handle);
         if (data == nullptr)
             return std::nullopt;
-        std::optional<std::string> bytes;
+        std::optional<Head> bytes;
         try {
-            bytes.emplace(static_cast<const char*>(data), GlobalSize(handle));
+            const std::size_t whole = GlobalSize(handle);
+            bytes.emplace(std::string(static_cast<const char*>(data), std::min(whole, maxBytes)), whole);
         } catch (...) {
             GlobalUnlock(handle);
             throw ClipboardTooLarge();
@@ -206,6 +218,10 @@ std::optional<std::string> Win32ClipboardSystem::GetData(FormatId format)
         GlobalUnlock(handle);
         return bytes;
     }, limitMs);
+    size = head ? head->second : 0;
+    if (!head)
+        return std::nullopt;
+    return std::move(head->first);
 }
 
 int Win32ClipboardSystem::CountFormats()

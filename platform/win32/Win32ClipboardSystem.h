@@ -39,6 +39,8 @@ public:
     BlockPtr Alloc(std::size_t size) override;
     bool SetData(FormatId format, BlockPtr block) override;
     std::optional<std::string> GetData(FormatId format) override;
+    // Copies only the head.
+    std::optional<std::string> GetDataHead(FormatId format, std::size_t maxBytes, std::size_t& size) override;
     int CountFormats() override;
     FormatId EnumFormats(FormatId previous) override;
     // The whole walk in one call.
