@@ -4,6 +4,7 @@
 // byte-code text of N codes, 1*2*...*255*1*..., too big for a command line.
 // `put NAME HEX` registers the format NAME and puts the bytes as its only
 // content, then writes its identifier and its place in the enumeration.
+// `random N SEED` puts N random bytes 1..255 as the text.
 
 #include "platform/Exception.h"
 #include "platform/TClipboard.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 
 int main(int argc, char** argv)
@@ -40,6 +42,13 @@ int main(int argc, char** argv)
                 text += '*';
             }
             clipboard.SetAsText(text);
+        } else if (std::strcmp(argv[1], "random") == 0 && argc == 4) {
+            std::string bytes(std::strtoul(argv[2], nullptr, 10), '\0');
+            std::mt19937 rng(static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10)));
+            std::uniform_int_distribution<int> byte(1, 255);
+            for (char& c : bytes)
+                c = static_cast<char>(byte(rng));
+            clipboard.SetAsText(bytes);
         } else if (std::strcmp(argv[1], "get") == 0) {
             for (char c : clipboard.GetAsText())
                 std::printf("%02x", static_cast<unsigned char>(c));
