@@ -43,11 +43,11 @@ note() { times[$1]+="$2 "; }
 for ((r = 0; r < rounds; r++)); do
   pkill -x xclip || true
 
-  note "Linux, empty clipboard" "$("$bench" "$title" "$program")"
+  note "Linux, empty clipboard" "$("$bench" --no-owner "$title" "$program")"
   printf 'Hi' >"$file.small"
   xclip_owns "$file.small"
   note "Linux, small text" "$("$bench" "$title" "$program")"
-  note "bare toolkit window" "$("$bench" bare "$linux/bench/bare_qt_window")"
+  note "bare toolkit window" "$("$bench" --no-owner bare "$linux/bench/bare_qt_window")"
   fresh
   xclip_owns "$file"
   note "Linux, $mib MiB" "$("$bench" "$title" "$program")"
@@ -70,8 +70,8 @@ for k in "Linux, empty clipboard" "Linux, small text" "bare toolkit window" "Lin
   m[$k]=$(median <<<"${times[$k]}")
   printf '  %-32s %8.3f   (%s)\n' "$k" "${m[$k]}" "${times[$k]% }"
 done
-awk -v a="${m[Linux, small text]}" -v b="${m[bare toolkit window]}" \
-  'BEGIN {printf "  small text / bare window: %.2f\n", a / b}'
+awk -v e="${m[Linux, empty clipboard]}" -v a="${m[Linux, small text]}" -v b="${m[bare toolkit window]}" \
+  'BEGIN {printf "  against the bare window: empty clipboard %.2f, small text %.2f\n", e / b, a / b}'
 lin=$(awk -v a="${m[Linux, $mib MiB]}" -v b="${m[Linux, small text]}" 'BEGIN {print a - b}')
 printf '  start-up refresh of %d MiB, Linux: %.3f s\n' "$mib" "$lin"
 if [[ -n ${m[Win32 under Wine, $mib MiB]:-} ]]; then

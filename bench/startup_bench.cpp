@@ -1,4 +1,5 @@
-// startup_bench TITLE COMMAND [ARGS...]
+// startup_bench [--no-owner] TITLE COMMAND [ARGS...]
+// With --no-owner, first leaves the clipboard without an owner (empty).
 // Starts COMMAND and prints the seconds until it maps a top-level window
 // titled TITLE (the window shown once its creation, refresh included, is
 // done); then asks that window to close, as a window manager does, and
@@ -46,14 +47,21 @@ std::string Title(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property)
 
 int main(int argc, char** argv)
 {
+    const bool noOwner = argc > 1 && std::strcmp(argv[1], "--no-owner") == 0;
+    if (noOwner) {
+        --argc;
+        ++argv;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s TITLE COMMAND [ARGS...]\n", argv[0]);
+        std::fprintf(stderr, "usage: startup_bench [--no-owner] TITLE COMMAND [ARGS...]\n");
         return 2;
     }
     const std::string wanted = argv[1];
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c))
         return 1;
+    if (noOwner)
+        xcb_set_selection_owner(c, XCB_NONE, Atom(c, "CLIPBOARD"), XCB_CURRENT_TIME);
     xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
