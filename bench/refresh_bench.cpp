@@ -1,8 +1,8 @@
 // The refresh as the user meets it, cold: each round a fresh owner (xclip,
 // with new random bytes 1..255, taking the clipboard anew), then a click on
 // Refresh in the real main window until the three views are painted; beside
-// it, on the same clipboard in the same round, xclip's raw transfer and xclip
-// piped to od (the usual way to see a clipboard's bytes). Then the memory the
+// it, in the same round, xclip's raw transfer of the same bytes from an owner
+// as fresh, and xclip piped to od (the usual way to see a clipboard's bytes). Then the memory the
 // refresh takes above the idle program, per clipboard byte; the same size
 // served by this program to `xclip -o` beside the same bytes served by an
 // xclip owner; and Set! of a million codes until xclip has read them back.
@@ -239,6 +239,10 @@ int main(int argc, char** argv)
     for (int i = 0; i < rounds; ++i) {
         // Written in pieces: the program's memory is what is measured.
         const std::size_t expected = WriteRandomFile(file, size, static_cast<unsigned>(i + 1));
+        // The raw transfer from an owner of its own, fresh as the refresh's.
+        const pid_t rawOwner = StartXclip(*x, file);
+        raw.push_back(Seconds([] { Shell("xclip -o -selection clipboard > /dev/null"); }));
+        Stop(rawOwner);
         const pid_t owner = StartXclip(*x, file);
         Shell("true"); // idle, as before a click
         ResetPeak();
@@ -247,7 +251,6 @@ int main(int argc, char** argv)
             window->repaint();
         }));
         above.push_back(static_cast<double>(StatusKiB("VmHWM:") - idleKiB) * 1024.0 / static_cast<double>(size));
-        raw.push_back(Seconds([] { Shell("xclip -o -selection clipboard > /dev/null"); }));
         ratio.push_back(click.back() / raw.back());
         od.push_back(Seconds([] { Shell("xclip -o -selection clipboard | od -An -tu1 -v > /dev/null"); }));
         if (i + 1 == rounds) {
@@ -271,9 +274,11 @@ int main(int argc, char** argv)
         stepMB.push_back(residentMB());
         std::string text;
         TLines& bytes = MainForm->BinMemo->Lines();
+        ArrivalWatch watch; // what it finds is kept until the listing is added, as in the refresh
         stepRead = Seconds([&] {
             bytes.Clear();
-            text = Clipboard()->GetAsText(bytes.ListingWatch());
+            watch = bytes.ListingWatch();
+            text = Clipboard()->GetAsText(watch);
         });
         stepMB.push_back(residentMB());
         stepView = Seconds([&] {
