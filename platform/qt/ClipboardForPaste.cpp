@@ -129,6 +129,10 @@ ClipboardForPaste ReadClipboardForPaste(bool html, qsizetype maxHtmlChars, qsize
             paste.text = PastedText(system->TextHead(maxBytes).value_or(std::string()), maxTextChars);
             return paste;
         }
+        // Asking for the picture types loads every image plugin: not for an
+        // empty clipboard (as at a start-up on one).
+        if (offered.empty())
+            return paste;
         for (const QByteArray& type : QImageReader::supportedMimeTypes()) {
             const FormatId atom = system->Atom(type.toStdString());
             if (!offers(atom))

@@ -8,6 +8,9 @@
 #include "platform/x11/X11ClipboardKeeper.h"
 #include "platform/x11/X11ClipboardSystem.h"
 
+// The program's icon: static const char* const MAINICON[].
+#include "app/resources/MAINICON.xpm"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QCursor>
@@ -15,6 +18,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QIcon>
+#include <QPixmap>
 #include <QMessageBox>
 #include <QScreen>
 
@@ -82,10 +86,10 @@ QtToolkit::QtToolkit(int& argc, char** argv)
     // find the program's menu entry and icon through it.
     QGuiApplication::setDesktopFileName(QStringLiteral("invalid.tamsel.Tamsel"));
 
-    // The program's resources, when it has them: the icon of its windows.
-    if (QFile::exists(QStringLiteral(":/MAINICON"))) {
-        QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
-    }
+    // The icon of its windows, from the drawing compiled in: read from a
+    // file, it would have every image plugin loaded first, which costs the
+    // start-up some milliseconds.
+    QApplication::setWindowIcon(QIcon(QPixmap(MAINICON)));
     QCoreApplication::setApplicationVersion(ToQString(Version()));
 }
 
