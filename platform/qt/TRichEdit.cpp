@@ -296,8 +296,6 @@ private:
     std::chrono::steady_clock::time_point last_;
 };
 
-class RichEditControl;
-
 // The document's lines; emptying them while a paste ahead is under way
 // keeps what it laid out for the paste that follows.
 class RichLines : public TLines {

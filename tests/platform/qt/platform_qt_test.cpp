@@ -151,7 +151,9 @@ TEST_F(ApplicationTest, DefaultPresentationIsAProgramModalStopBoxAndTheCallerGoe
 TEST_F(ApplicationTest, CarriesTheIconAndVersionResources)
 {
     EXPECT_EQ(Application->Version(), "1.0.0.0");
-    const QImage icon(QStringLiteral(":/MAINICON"));
+    // The windows' icon is MAINICON: 32 x 32, at most 16 colours.
+    ASSERT_EQ(QApplication::windowIcon().availableSizes(), QList<QSize>{QSize(32, 32)});
+    const QImage icon = QApplication::windowIcon().pixmap(32, 32).toImage();
     ASSERT_EQ(icon.size(), QSize(32, 32));
     std::set<QRgb> colours;
     for (int y = 0; y < icon.height(); ++y) {
