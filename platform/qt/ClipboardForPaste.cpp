@@ -65,28 +65,52 @@ QString PastedText(std::string_view bytes, qsizetype maxTextChars)
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).left(maxTextChars);
 }
 
-bool PasteTakesText(bool html)
+namespace {
+
+// The clipboard system the paste reads through the program's own reader, or
+// null where it reads the toolkit's clipboard.
+X11ClipboardSystem* ThroughReader()
 {
     auto* system = dynamic_cast<X11ClipboardSystem*>(&Clipboard()->System());
-    if (system == nullptr || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return false;
+    return system != nullptr && QGuiApplication::platformName() == QLatin1String("xcb") ? system : nullptr;
+}
+
+bool Offers(const std::vector<FormatId>& offered, FormatId format)
+{
+    return format != 0 && std::find(offered.begin(), offered.end(), format) != offered.end();
+}
+
+// What of the formats `offered` the paste looks at first: the markup (when
+// it takes rich text), else the text.
+struct Offer {
+    bool markup = false;
+    bool text = false;
+};
+Offer Offered(X11ClipboardSystem& system, const std::vector<FormatId>& offered, bool html)
+{
+    return {html && Offers(offered, system.Atom("text/html")),
+            Offers(offered, system.Atom("UTF8_STRING")) || Offers(offered, XCB_ATOM_STRING)};
+}
+
+} // namespace
+
+bool PasteTakesText(bool html)
+{
+    X11ClipboardSystem* system = ThroughReader();
     // Asked while the text comes: what this read has learnt, no more.
-    const std::vector<FormatId>* offered = system->KnownOffered();
+    const std::vector<FormatId>* offered = system != nullptr ? system->KnownOffered() : nullptr;
     if (offered == nullptr)
         return false;
-    const auto offers = [&](FormatId format) {
-        return format != 0 && std::find(offered->begin(), offered->end(), format) != offered->end();
-    };
-    return !(html && offers(system->Atom("text/html"))) &&
-           (offers(system->Atom("UTF8_STRING")) || offers(XCB_ATOM_STRING));
+    const Offer offer = Offered(*system, *offered, html);
+    return !offer.markup && offer.text;
 }
 
 ClipboardForPaste ReadClipboardForPaste(bool html, qsizetype maxHtmlChars, qsizetype maxTextChars)
 {
     ClipboardForPaste paste;
     TClipboard* clipboard = Clipboard();
-    auto* system = dynamic_cast<X11ClipboardSystem*>(&clipboard->System());
-    if (system == nullptr || QGuiApplication::platformName() != QLatin1String("xcb")) {
+    X11ClipboardSystem* system = ThroughReader();
+    if (system == nullptr) {
         // Another system (the tests' memory clipboard), or the toolkit on no
         // X11 at all (offscreen): markup and pictures only the toolkit's
         // clipboard can hold.
@@ -96,10 +120,8 @@ ClipboardForPaste ReadClipboardForPaste(bool html, qsizetype maxHtmlChars, qsize
         ClipboardOpen open(*clipboard);
         const std::vector<FormatId> offered = system->Offered();
         paste.empty = offered.empty();
-        const auto offers = [&](FormatId format) {
-            return format != 0 && std::find(offered.begin(), offered.end(), format) != offered.end();
-        };
-        if (html && offers(system->Atom("text/html"))) {
+        const Offer offer = Offered(*system, offered, html);
+        if (offer.markup) {
             // Markup past the limit is not parsed at all: the text stands
             // for it. At most four bytes a character.
             const std::size_t maxBytes = static_cast<std::size_t>(maxHtmlChars) * 4;
@@ -122,9 +144,7 @@ ClipboardForPaste ReadClipboardForPaste(bool html, qsizetype maxHtmlChars, qsize
         }
         if (paste.html)
             return paste;
-        if (offers(system->Atom("UTF8_STRING")) || offers(XCB_ATOM_STRING)) {
-            // A character takes at most four bytes of UTF-8; the text ends
-            // at its first zero byte.
+        if (offer.text) {
             const std::size_t maxBytes = static_cast<std::size_t>(maxTextChars) * 4;
             paste.text = PastedText(system->TextHead(maxBytes).value_or(std::string()), maxTextChars);
             return paste;
@@ -135,7 +155,7 @@ ClipboardForPaste ReadClipboardForPaste(bool html, qsizetype maxHtmlChars, qsize
             return paste;
         for (const QByteArray& type : QImageReader::supportedMimeTypes()) {
             const FormatId atom = system->Atom(type.toStdString());
-            if (!offers(atom))
+            if (!Offers(offered, atom))
                 continue;
             if (std::optional<std::string> bytes = system->Read(atom, kMaxImageBytes)) {
                 paste.image = QImage::fromData(QByteArrayView(bytes->data(), static_cast<qsizetype>(bytes->size())));
