@@ -18,6 +18,11 @@
 // times instead a Refresh (click to painted) with OWNER (the scripted owner,
 // build-bench/tests/platform/x11/scripted_owner) offering N formats, for
 // each N, beside the first N's in the same run.
+//
+//   tests/support/with-xvfb.sh build-bench/bench/refresh_bench --paced OWNER MiB DELAY ROUNDS
+//
+// times a Refresh from the scripted owner putting pieces DELAY ms apart,
+// beside the raw transfer from it.
 
 #include "bytecodes/bytecodes.h"
 #include "forms/AboutTamsel.h"
@@ -195,6 +200,73 @@ int TimeFormats(int argc, char** argv)
     return complete ? 0 : 1;
 }
 
+// A Refresh from an owner that takes its time: the scripted owner putting
+// the text in pieces of 256 KiB, each DELAY ms after the previous one was
+// taken; beside it the raw transfer (xclip -o) from the same owner, as
+// fresh, in the same round.
+int TimePaced(int argc, char** argv)
+{
+    using namespace tamsel;
+    if (argc < 6) {
+        std::fprintf(stderr, "usage: %s --paced OWNER MiB DELAY ROUNDS\n", argv[0]);
+        return 2;
+    }
+    const std::string load = timing::LoadAverage();
+    qputenv("QT_LOGGING_RULES", "*.warning=false");
+    TApplication application(argc, argv);
+    std::unique_ptr<X11Connection> x = X11Connection::Open();
+    if (!x)
+        return 1;
+    Application->CreateForm(MainForm);
+    Application->CreateForm(AboutDlg);
+    MainForm->Show();
+    QWidget* window = qt::WidgetOf(*MainForm);
+    auto* refresh = static_cast<QAbstractButton*>(qt::WidgetOf(*MainForm->BinMemoRefreshBtn));
+    const std::size_t size = static_cast<std::size_t>(std::atol(argv[3])) << 20;
+    const int rounds = std::max(1, std::atoi(argv[5]));
+    char file[] = "/tmp/tamsel-bench-XXXXXX";
+    const int fd = mkstemp(file);
+    if (fd < 0)
+        return 1;
+    close(fd);
+    const auto startOwner = [&] {
+        const xcb_window_t before = Owner(*x);
+        auto peer = std::make_unique<QProcess>();
+        peer->start(QString::fromLocal8Bit(argv[2]),
+                    {"--text", file, "--incr", "262144", "--piece-delay", QString::fromLocal8Bit(argv[4])});
+        while (Owner(*x) == before || Owner(*x) == XCB_NONE)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return peer;
+    };
+    std::vector<double> click, raw, ratio;
+    for (int i = 0; i < rounds; ++i) {
+        WriteRandomFile(file, size, static_cast<unsigned>(i + 1));
+        {
+            const auto peer = startOwner();
+            raw.push_back(Seconds([] { Shell("xclip -o -selection clipboard > /dev/null"); }));
+            peer->kill();
+            peer->waitForFinished();
+        }
+        const auto peer = startOwner();
+        Shell("true");
+        click.push_back(Seconds([&] {
+            refresh->click();
+            window->repaint();
+        }));
+        ratio.push_back(click.back() / raw.back());
+        peer->kill();
+        peer->waitForFinished();
+    }
+    std::remove(file);
+    std::printf("clipboard: %s MiB of random bytes from an owner putting 256 KiB pieces %s ms apart, medians of %d\n",
+                argv[3], argv[4], rounds);
+    std::printf("  Refresh, click to the three views painted     %7.3f s\n", Median(click));
+    std::printf("  xclip -o > /dev/null (the raw transfer)        %7.3f s\n", Median(raw));
+    std::printf("  Refresh / raw transfer of the same round       %7.2f\n", Median(ratio));
+    std::printf("  load average before %s, after %s\n", load.c_str(), timing::LoadAverage().c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -202,6 +274,8 @@ int main(int argc, char** argv)
     tamsel::RunClipboardKeeperIfAsked(); // as the program's entry: the text it sets may outlive it
     if (argc > 1 && std::string(argv[1]) == "--formats")
         return TimeFormats(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "--paced")
+        return TimePaced(argc, argv);
     const std::string load = tamsel::timing::LoadAverage();
     const long mebibytes = argc > 1 ? std::atol(argv[1]) : 16;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;

@@ -13,6 +13,7 @@
 #include "platform/TRichEdit.h"
 #include "platform/qt/DocumentLines.h"
 #include "platform/qt/ClipboardForPaste.h"
+#include "platform/x11/HostLoop.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
@@ -27,9 +28,10 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <chrono>
 #include <exception>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -154,6 +156,32 @@ public:
     // window for as long.
     static constexpr qsizetype kCapacity = 64 * 1024;
 
+    // The vertical scroll bar shown while text goes in, where it comes as
+    // needed: appearing once the text overflows, it would narrow the page
+    // and the toolkit would lay out all of it again at the new width.
+    // Given back after, it stays when the text overflows; if it hides, the
+    // text fits, and laying it out again costs nothing.
+    class ScrollBarShown {
+    public:
+        explicit ScrollBarShown(QTextEdit* edit)
+            : edit_(edit), asNeeded_(edit->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded)
+        {
+            if (asNeeded_)
+                edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        }
+        ~ScrollBarShown()
+        {
+            if (asNeeded_)
+                edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        }
+        ScrollBarShown(const ScrollBarShown&) = delete;
+        ScrollBarShown& operator=(const ScrollBarShown&) = delete;
+
+    private:
+        QTextEdit* edit_;
+        bool asNeeded_;
+    };
+
     void SafePaste()
     {
         const qsizetype room = std::max<qsizetype>(0, kCapacity - (document()->characterCount() - 1));
@@ -175,6 +203,7 @@ public:
         if (!canInsertFromMimeData(&fitting)) {
             return;
         }
+        const ScrollBarShown shown(this);
         insertFromMimeData(&fitting);
         if (const int over = document()->characterCount() - 1 - static_cast<int>(kCapacity); over > 0) {
             QTextCursor cursor(document());
@@ -190,15 +219,19 @@ protected:
 };
 
 // A paste begun while the clipboard's text arrives (TRichEdit::PasteAhead):
-// the toolkit lays out random text at a few microseconds a character, so
-// 64K characters take a quarter of a second, which would otherwise come
-// after the whole transfer. The text goes into a fresh document a few lines
-// at a time, each time a piece of the transfer has come and the owner is
-// putting the next one; the document shown before is kept until the paste
-// that the refresh ends with, and shown again if the refresh ends first.
+// the toolkit lays out random text at a microsecond or more a character,
+// so 64K characters take a tenth of a second, which would otherwise all
+// come after the transfer. Once the head the paste takes is there, the
+// text goes into a fresh document a piece at a time whenever the read
+// waits on an owner slow to send more (WhileWaiting); the document shown
+// before is kept until the paste the refresh ends with, and shown again if
+// the refresh ends first.
 class PasteAheadState {
 public:
-    explicit PasteAheadState(RichEdit* edit) : edit_(edit) {}
+    explicit PasteAheadState(RichEdit* edit)
+        : edit_(edit), step_(WhileWaiting([this] { return Begun() && Step(); }))
+    {
+    }
     ~PasteAheadState() { Drop(); }
 
     bool Begun() const { return previous_ != nullptr; }
@@ -206,45 +239,38 @@ public:
 
     void Arrived(std::string_view arrived)
     {
-        using Clock = std::chrono::steady_clock;
-        const Clock::time_point now = Clock::now();
-        if (!Begun()) {
-            // The head the paste takes must all be there; the paste of a
-            // text that came at once is the ordinary one.
-            const auto need = static_cast<std::size_t>(RichEdit::kCapacity) * 4;
-            if (undecided_ && arrived.size() >= need) {
-                undecided_ = false;
-                if (PasteTakesText(edit_->acceptRichText())) {
-                    text_ = PastedText(arrived, RichEdit::kCapacity);
-                    previous_ = edit_->document();
-                    edit_->setDocument(edit_->MakeDocument());
-                    // Nothing to take back: the paste is one step, as a
-                    // paste into the emptied control is.
-                    edit_->document()->setUndoRedoEnabled(false);
-                }
-            }
-            last_ = now;
-            if (!Begun())
-                return;
-        }
-        // As long as the owner took to put the piece that came, within reason.
-        const auto budget = std::clamp<Clock::duration>(now - last_, std::chrono::milliseconds(1),
-                                                        std::chrono::milliseconds(8));
-        InsertUntil(now + budget);
-        last_ = Clock::now();
+        // The head the paste takes must all be there; the paste of a text
+        // that came at once is the ordinary one.
+        const auto need = static_cast<std::size_t>(RichEdit::kCapacity) * 4;
+        if (!undecided_ || arrived.size() < need)
+            return;
+        undecided_ = false;
+        if (!PasteTakesText(edit_->acceptRichText()))
+            return;
+        text_ = PastedText(arrived, RichEdit::kCapacity);
+        previous_ = edit_->document();
+        shown_.emplace(edit_);
+        edit_->setDocument(edit_->MakeDocument());
+        // Nothing to take back: the paste is one step, as a paste into the
+        // emptied control is.
+        edit_->document()->setUndoRedoEnabled(false);
+        cursor_ = QTextCursor(edit_->document());
     }
 
     // The refresh has emptied the control: what is laid out is the paste's.
     void Clear() { cleared_ = true; }
 
-    // The paste itself: the rest of the text.
+    // The paste itself: the rest of the text, at once.
     void Finish()
     {
-        InsertUntil(std::chrono::steady_clock::time_point::max());
+        cursor_.insertText(text_.mid(done_));
+        done_ = text_.size();
+        edit_->setTextCursor(cursor_);
         edit_->document()->setUndoRedoEnabled(true);
         delete std::exchange(previous_, nullptr);
         cleared_ = false;
         edit_->ensureCursorVisible();
+        shown_.reset();
     }
 
     // No paste came: what was shown before is shown again, or, once the
@@ -263,37 +289,39 @@ public:
             delete fresh;
         }
         cleared_ = false;
+        shown_.reset();
     }
 
 private:
-    // Lines at a time, each inserted whole (laying out a line again as it
-    // grows would cost as much as it has), until `deadline`. A line break
-    // CR LF stays in one piece: apart, they would make two.
-    void InsertUntil(std::chrono::steady_clock::time_point deadline)
+    // A few thousand characters, to a line's end (laying out a line again
+    // as it grows would cost as much as it has); whether more is left. Each
+    // insertion has a cost of its own in the toolkit, which in pieces of a
+    // few lines came to more than their layout. A line break CR LF stays in
+    // one piece: apart, they would make two.
+    bool Step()
     {
-        QTextCursor cursor = edit_->textCursor();
         const qsizetype size = text_.size();
-        while (done_ < size) {
-            constexpr qsizetype kAtLeast = 256;
-            qsizetype end = std::min(size, done_ + kAtLeast);
-            while (end < size && text_[end - 1] != QLatin1Char('\n') &&
-                   !(text_[end - 1] == QLatin1Char('\r') && text_[end] != QLatin1Char('\n')))
-                ++end;
-            cursor.insertText(text_.mid(done_, end - done_));
-            done_ = end;
-            if (std::chrono::steady_clock::now() >= deadline)
-                break;
-        }
-        edit_->setTextCursor(cursor);
+        if (done_ >= size)
+            return false;
+        constexpr qsizetype kAtLeast = 4096;
+        qsizetype end = std::min(size, done_ + kAtLeast);
+        while (end < size && text_[end - 1] != QLatin1Char('\n') &&
+               !(text_[end - 1] == QLatin1Char('\r') && text_[end] != QLatin1Char('\n')))
+            ++end;
+        cursor_.insertText(text_.mid(done_, end - done_));
+        done_ = end;
+        return done_ < size;
     }
 
     RichEdit* edit_;
     bool undecided_ = true;
     QTextDocument* previous_ = nullptr; // shown until the paste
+    std::optional<RichEdit::ScrollBarShown> shown_;
     QString text_;
     qsizetype done_ = 0;
+    QTextCursor cursor_; // where the text goes in
     bool cleared_ = false;
-    std::chrono::steady_clock::time_point last_;
+    std::unique_ptr<HostLoop::Hook> step_;
 };
 
 // The document's lines; emptying them while a paste ahead is under way

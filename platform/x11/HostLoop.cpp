@@ -116,6 +116,30 @@ void Poll::PumpWithoutInput(int fd, std::chrono::milliseconds timeout)
             timer->CallIfDue(now);
 }
 
+class WaitStep final : public HostLoop::Hook {
+public:
+    explicit WaitStep(std::function<bool()> step) : step_(std::move(step)) { All().push_back(this); }
+    ~WaitStep() override { std::erase(All(), this); }
+    WaitStep(const WaitStep&) = delete;
+    WaitStep& operator=(const WaitStep&) = delete;
+
+    static std::vector<WaitStep*>& All()
+    {
+        static std::vector<WaitStep*> all;
+        return all;
+    }
+    bool Step() { return step_(); }
+
+private:
+    std::function<bool()> step_;
+};
+
+bool Readable(int fd, int timeoutMs = 0)
+{
+    pollfd readable{fd, POLLIN, 0};
+    return ::poll(&readable, 1, timeoutMs) != 0;
+}
+
 HostLoop*& Installed()
 {
     static HostLoop* loop = nullptr;
@@ -129,6 +153,28 @@ HostLoop& PollLoop()
     // Never destroyed: a clipboard still alive at exit ends its watches in it.
     static Poll* const loop = new Poll;
     return *loop;
+}
+
+std::unique_ptr<HostLoop::Hook> WhileWaiting(std::function<bool()> step)
+{
+    return std::make_unique<WaitStep>(std::move(step));
+}
+
+void RunWhileWaiting(int fd)
+{
+    // A sender that answers within a millisecond is one that keeps up.
+    constexpr int kShortWaitMs = 1;
+    if (WaitStep::All().empty() || Readable(fd, kShortWaitMs))
+        return;
+    for (bool more = true; more && !Readable(fd);) {
+        more = false;
+        // A step may end its own or another's registration.
+        const std::vector<WaitStep*> steps = WaitStep::All();
+        for (WaitStep* step : steps)
+            if (std::find(WaitStep::All().begin(), WaitStep::All().end(), step) != WaitStep::All().end() &&
+                step->Step())
+                more = true;
+    }
 }
 
 HostLoop& CurrentHostLoop()

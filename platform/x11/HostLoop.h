@@ -49,6 +49,15 @@ public:
     virtual void PumpWithoutInput(int fd, std::chrono::milliseconds timeout) = 0;
 };
 
+// Work the program can do while a read waits for another program to send,
+// a step at a time, for as long as the returned hook lives; `step` tells
+// whether it has more for now. Only a wait that lasts goes to it: a sender
+// that answers at once keeps the program busy taking in what it sends, and
+// a step then would slow the transfer as much as it saves.
+std::unique_ptr<HostLoop::Hook> WhileWaiting(std::function<bool()> step);
+// Runs the steps above until `fd` has something to read or none has more.
+void RunWhileWaiting(int fd);
+
 // The loop of poll(): the watches and timers made with it run while the
 // clipboard pumps it.
 HostLoop& PollLoop();

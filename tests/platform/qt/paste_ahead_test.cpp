@@ -25,8 +25,15 @@
 
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
+
+// The owner's options, as a failure names them.
+void PrintTo(const QStringList& options, std::ostream* out)
+{
+    *out << options.join(QLatin1Char(' ')).toStdString();
+}
 
 namespace tamsel {
 namespace {
@@ -87,16 +94,23 @@ protected:
     std::unique_ptr<QProcess> owner_;
 };
 
-TEST_F(PasteAheadTest, ThePasteBegunWhileTheTextArrivesShowsWhatThePasteShows)
+// Big enough to come in pieces, with more in its first piece than the
+// view holds; from an owner that keeps up (the paste is begun, then done at
+// the end) and from one slow enough for the paste to go in while it sends.
+class PasteAheadOwners : public PasteAheadTest, public ::testing::WithParamInterface<QStringList> {};
+
+INSTANTIATE_TEST_SUITE_P(Owners, PasteAheadOwners,
+                         ::testing::Values(QStringList{}, QStringList{"--piece-delay", "20"}),
+                         [](const auto& info) { return info.param.isEmpty() ? "KeepsUp" : "SendsSlowly"; });
+
+TEST_P(PasteAheadOwners, ThePasteBegunWhileTheTextArrivesShowsWhatThePasteShows)
 {
-    // Big enough to come in pieces, with more in its first piece than the
-    // view holds; a plain text and one held by the rules of markup.
     QTemporaryFile file;
     ASSERT_TRUE(file.open());
     const std::string text = MixedText(std::size_t{3} << 20);
     file.write(text.data(), static_cast<qsizetype>(text.size()));
     file.flush();
-    StartOwner({"--text", file.fileName(), "--incr", "300000"});
+    StartOwner(QStringList{"--text", file.fileName(), "--incr", "300000"} + GetParam());
 
     const QTextDocument* shown = RichEdit()->document();
     MainForm->BinMemoRefreshBtn->Pressed();
