@@ -9,10 +9,12 @@
 // zero-width characters after it. Widths are per byte (the 8-bit or UTF-8
 // text's bytes; continuation bytes measure zero).
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tamsel {
@@ -60,6 +62,90 @@ void WrapLine(const char* s, std::size_t begin, std::size_t end, int width, cons
     }
 }
 
+// The first bytes of a listing's rows, in increasing order, kept in a
+// little over a byte a row: how many bytes each row after the one before
+// holds (a row of a listing holds a few dozen values), and where every 64th
+// row starts. A row of more bytes than a byte counts (a view some thousands
+// of pixels wide) is kept aside in full. A plain list would take four bytes
+// a row: for a listing of random bytes, a third of a byte per byte more.
+class RowStarts {
+public:
+    std::size_t size() const { return lengths_.size(); }
+    bool empty() const { return lengths_.empty(); }
+    void clear()
+    {
+        lengths_.clear();
+        marks_.clear();
+        long_.clear();
+        last_ = 0;
+    }
+    // Room for `rows` rows, made at once.
+    void reserve(std::size_t rows)
+    {
+        lengths_.reserve(rows);
+        marks_.reserve(rows / kMarkEvery + 1);
+    }
+
+    // After the rows before, whose first bytes are all below `first`.
+    void push_back(std::uint32_t first)
+    {
+        const std::size_t row = lengths_.size();
+        if (row % kMarkEvery == 0) {
+            marks_.push_back(first);
+            lengths_.push_back(0);
+        } else if (const std::uint32_t length = first - last_; length < kLong) {
+            lengths_.push_back(static_cast<std::uint8_t>(length));
+        } else {
+            lengths_.push_back(kLong);
+            long_.push_back({static_cast<std::uint32_t>(row), first});
+        }
+        last_ = first;
+    }
+
+    std::uint32_t operator[](std::size_t row) const
+    {
+        const std::size_t mark = row / kMarkEvery;
+        std::uint32_t first = marks_[mark];
+        for (std::size_t r = mark * kMarkEvery + 1; r <= row; ++r)
+            first = lengths_[r] == kLong ? LongFirst(r) : first + lengths_[r];
+        return first;
+    }
+
+    // The last row whose first byte is at most `byte`; 0 when none is.
+    std::size_t RowOf(std::uint32_t byte) const
+    {
+        const auto mark = std::upper_bound(marks_.begin(), marks_.end(), byte);
+        if (mark == marks_.begin())
+            return 0;
+        std::size_t row = static_cast<std::size_t>(mark - marks_.begin() - 1) * kMarkEvery;
+        std::uint32_t first = marks_[row / kMarkEvery];
+        const std::size_t end = std::min(lengths_.size(), row + kMarkEvery);
+        for (std::size_t r = row + 1; r < end; ++r) {
+            first = lengths_[r] == kLong ? LongFirst(r) : first + lengths_[r];
+            if (first > byte)
+                break;
+            row = r;
+        }
+        return row;
+    }
+
+private:
+    static constexpr std::size_t kMarkEvery = 64;
+    static constexpr std::uint8_t kLong = 255;
+
+    std::uint32_t LongFirst(std::size_t row) const
+    {
+        const auto at = std::lower_bound(long_.begin(), long_.end(), row,
+                                         [](const auto& entry, std::size_t r) { return entry.first < r; });
+        return at->second;
+    }
+
+    std::vector<std::uint8_t> lengths_;    // a row's, in bytes; kLong: see long_
+    std::vector<std::uint32_t> marks_;     // first byte of rows 0, 64, 128 ...
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> long_; // row, first byte
+    std::uint32_t last_ = 0;
+};
+
 // The same breaks for the byte listing of bytes (each value's digits and a
 // space), found from the bytes as they are given, a piece at a time:
 // `digits[b]` is the width of value b's digits, `space` that of the space.
@@ -69,7 +155,7 @@ void WrapLine(const char* s, std::size_t begin, std::size_t end, int width, cons
 // meets.
 class ListingWrapper {
 public:
-    ListingWrapper(int width, const ByteAdvances& digits, int space, std::vector<std::uint32_t>& rowFirstBytes)
+    ListingWrapper(int width, const ByteAdvances& digits, int space, RowStarts& rowFirstBytes)
         : width_(width), digits_(digits), space_(space), rows_(rowFirstBytes)
     {
     }
@@ -116,14 +202,14 @@ private:
     int width_;
     ByteAdvances digits_;
     int space_;
-    std::vector<std::uint32_t>& rows_;
+    RowStarts& rows_;
     std::size_t first_ = 0; // of the row being filled
     int x_ = 0;             // how full it is
 };
 
 // The rows of the listing of `bytes` at once.
 inline void WrapListing(std::string_view bytes, int width, const ByteAdvances& digits, int space,
-                        std::vector<std::uint32_t>& rowFirstBytes)
+                        RowStarts& rowFirstBytes)
 {
     ListingWrapper wrapper(width, digits, space, rowFirstBytes);
     wrapper.Expect(bytes.size());

@@ -65,7 +65,7 @@ void ArrivingListing::Work()
     }
 }
 
-std::vector<std::uint32_t> ArrivingListing::Rows(const std::string& bytes)
+RowStarts ArrivingListing::Rows(const std::string& bytes)
 {
     {
         std::unique_lock lock(mutex_);

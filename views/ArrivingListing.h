@@ -41,14 +41,14 @@ public:
 
     // Once the thread is done with what it was given: the rest of `bytes`
     // (which begin with what was given) goes the same way, here.
-    std::vector<std::uint32_t> Rows(const std::string& bytes);
+    RowStarts Rows(const std::string& bytes);
     CodeListing::Index TakeIndex() { return std::move(index_); }
 
 private:
     void Work();
 
     const int width_;
-    std::vector<std::uint32_t> rows_;
+    RowStarts rows_;
     ListingWrapper wrapper_;
     CodeListing::Index index_;
     std::size_t taken_ = 0;

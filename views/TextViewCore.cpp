@@ -133,7 +133,7 @@ void TextViewCore::SetText(std::string text)
     {
         CodeListing oldListing = std::move(listing_);
         std::string oldTail = std::move(tail_);
-        std::vector<std::uint32_t> oldRows = std::move(listingRowFirstBytes_);
+        RowStarts oldRows = std::move(listingRowFirstBytes_);
         constexpr std::size_t kBig = std::size_t{4} << 20;
         if (oldListing.bytes().size() + oldTail.size() > kBig) {
             if (letGo_.joinable())
@@ -142,7 +142,7 @@ void TextViewCore::SetText(std::string text)
                                   rows = std::move(oldRows)]() mutable {
                 const CodeListing goneListing = std::move(listing);
                 const std::string goneTail = std::move(tail);
-                const std::vector<std::uint32_t> goneRows = std::move(rows);
+                const RowStarts goneRows = std::move(rows);
             });
         }
     }
@@ -344,8 +344,7 @@ std::size_t TextViewCore::RowOf(std::size_t offset) const
         return 0;
     // In the listing or its line break.
     const std::size_t byte = listing_.byteAt(std::min(offset, ListingEnd()));
-    const auto it = std::upper_bound(listingRowFirstBytes_.begin(), listingRowFirstBytes_.end(), byte);
-    return static_cast<std::size_t>(it - listingRowFirstBytes_.begin()) - 1;
+    return listingRowFirstBytes_.RowOf(static_cast<std::uint32_t>(byte));
 }
 
 std::size_t TextViewCore::LineStart(std::size_t offset) const

@@ -328,7 +328,7 @@ private:
     bool ascii_ = true;
     // Rows: the listing's by the index of their first byte, then the rest's
     // by offset.
-    std::vector<std::uint32_t> listingRowFirstBytes_;
+    RowStarts listingRowFirstBytes_;
     std::vector<std::size_t> rowStarts_{0};
     // The rows of a listing found while its bytes arrive.
     // What the current listing watch found; it ends with the watch.

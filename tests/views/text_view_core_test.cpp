@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <random>
 #include <string>
@@ -193,6 +195,35 @@ TEST_F(TextViewCoreTest, LinesAddedAtOnceAreTheLinesAddedInTurn)
             ASSERT_EQ(view.RowStart(r), inTurn.RowStart(r)) << r;
         EXPECT_EQ(view.LineCount(), inTurn.LineCount());
         ExpectWrapped();
+    }
+}
+
+// The compact rows answer as the plain list they stand for: rows of every
+// length a byte counts and longer ones, across the rows kept in full.
+TEST(RowStartsTest, AnswersAsThePlainList)
+{
+    std::mt19937 rng(5);
+    for (const std::uint32_t longest : {3u, 254u, 255u, 256u, 5000u}) {
+        std::uniform_int_distribution<std::uint32_t> length(1, longest);
+        std::vector<std::uint32_t> plain;
+        RowStarts rows;
+        for (std::uint32_t first = 0; plain.size() < 700; first += length(rng)) {
+            plain.push_back(first);
+            rows.push_back(first);
+        }
+        ASSERT_EQ(rows.size(), plain.size());
+        for (std::size_t row = 0; row < plain.size(); ++row) {
+            ASSERT_EQ(rows[row], plain[row]) << "row " << row << ", rows up to " << longest;
+            for (const std::uint32_t byte : {plain[row], plain[row] + 1, plain[row] - 1}) {
+                const auto expected = std::upper_bound(plain.begin(), plain.end(), byte) - plain.begin() - 1;
+                ASSERT_EQ(rows.RowOf(byte), static_cast<std::size_t>(std::max<std::ptrdiff_t>(expected, 0)))
+                    << "byte " << byte << ", rows up to " << longest;
+            }
+        }
+        rows.clear();
+        rows.push_back(0);
+        rows.push_back(300);
+        EXPECT_EQ(rows[1], 300u);
     }
 }
 
