@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <string>
 #include <utility>
 
 namespace tamsel {
@@ -27,21 +29,18 @@ constexpr std::array kSubstitutes{
     Substitutes{"Courier New", {"Liberation Mono", "Cousine", "Nimbus Mono PS", "DejaVu Sans Mono"}},
 };
 
-} // namespace
-
-TFont InstalledFont(const TFont& font)
+std::string InstalledFace(const TFont& font)
 {
     const Toolkit& toolkit = Application->GetToolkit();
     const bool cyrillic = font.Charset == TFontCharset::Russian;
     if (toolkit.HasFace(font.Name, cyrillic)) {
-        return font;
+        return font.Name;
     }
     const auto it = std::find_if(kSubstitutes.begin(), kSubstitutes.end(),
                                  [&](const Substitutes& s) { return s.family == font.Name; });
     if (it == kSubstitutes.end()) {
-        return font;
+        return font.Name;
     }
-    TFont installed = font;
     const char* firstInstalled = nullptr;
     for (const char* face : it->faces) {
         if (!toolkit.HasFace(face, false)) {
@@ -51,15 +50,26 @@ TFont InstalledFont(const TFont& font)
             firstInstalled = face;
         }
         if (!cyrillic || toolkit.HasFace(face, true)) {
-            installed.Name = face;
-            return installed;
+            return face;
         }
     }
-    if (firstInstalled != nullptr) {
-        installed.Name = firstInstalled;
-    } else if (toolkit.HasFace(font.Name, false)) {
-        installed.Name = font.Name;
-    }
+    return firstInstalled != nullptr ? firstInstalled : font.Name;
+}
+
+} // namespace
+
+TFont InstalledFont(const TFont& font)
+{
+    // Asked for every form and control that sets a font, of a few faces:
+    // each answer is a search of the system's fonts, a fraction of a
+    // millisecond, so one per face and character set.
+    static std::map<std::pair<std::string, TFontCharset>, std::string> known;
+    const auto key = std::make_pair(font.Name, font.Charset);
+    auto it = known.find(key);
+    if (it == known.end())
+        it = known.emplace(key, InstalledFace(font)).first;
+    TFont installed = font;
+    installed.Name = it->second;
     return installed;
 }
 

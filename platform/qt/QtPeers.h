@@ -70,6 +70,10 @@ public:
     bool Focused() const override { return widget_->hasFocus(); }
 
 protected:
+    // The widget there now, whatever a kind that makes its own later does
+    // with Widget().
+    QWidget* Current() const { return widget_; }
+
     // Puts `next` in the place of the present widget: geometry, font, name,
     // focus policy and stacking order; the present one is deleted.
     void ReplaceWidget(QWidget* next)

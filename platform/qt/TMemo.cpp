@@ -116,63 +116,60 @@ Memo* NewEditor(QWidget* parent)
 
 class MemoControl : public WidgetPeer<MemoPeer> {
 public:
-    MemoControl(QWidget* parent, QtFormPeer& form) : WidgetPeer(NewEditor(parent), Qt::StrongFocus), form_(form)
+    // Which widget it is becomes known with the first use: a form's layout
+    // makes a memo read-only right after making it, and an editor made only
+    // to be replaced cost some milliseconds of every start. Until then it is
+    // a bare widget that holds the geometry, font and name for the one made.
+    MemoControl(QWidget* parent, QtFormPeer& form) : WidgetPeer(new QWidget(parent), Qt::StrongFocus), form_(form)
     {
-        Area()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        lines_ = MakeDocumentLines([this] { return Editor()->document(); });
     }
 
-    TLines& Lines() override { return *lines_; }
+    // Asked for from outside, it is an editor unless told otherwise.
+    QWidget* Widget() const override
+    {
+        if (Area() == nullptr)
+            const_cast<MemoControl*>(this)->Make(false, {});
+        return Current();
+    }
+
+    TLines& Lines() override
+    {
+        if (Area() == nullptr)
+            Make(false, {});
+        return *lines_;
+    }
 
     std::string Text() const override
     {
         if (const TextViewWidget* view = View())
             return view->core().Text();
-        // Each line ends in the classic control's line break, as in the view.
-        return FromQString(Editor()->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n")));
+        if (const Memo* memo = Editor())
+            // Each line ends in the classic control's line break, as in the view.
+            return FromQString(memo->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n")));
+        return {};
     }
 
     void SetReadOnly(bool readOnly) override
     {
-        if (readOnly == (View() != nullptr))
+        if (Area() != nullptr && readOnly == (View() != nullptr))
             return;
         // The other kind of widget takes the place of the present one, with
         // its text, geometry, font, scroll bar and place in the tab and
         // stacking order.
-        const std::string text = Text();
-        const Qt::ScrollBarPolicy scrollBar = Area()->verticalScrollBarPolicy();
-        QWidget* parent = Widget()->parentWidget();
-        QAbstractScrollArea* next = nullptr;
-        if (readOnly) {
-            auto* view = new TextViewWidget(parent);
-            view->core().SetText(text);
-            next = view;
-        } else {
-            Memo* memo = NewEditor(parent);
-            memo->setPlainText(ToQString(text));
-            memo->wantReturns = wantReturns_;
-            next = memo;
-        }
-        next->setVerticalScrollBarPolicy(scrollBar);
-        ReplaceWidget(next);
-        if (readOnly) {
-            lines_ = std::make_unique<ViewLines>(View());
-            View()->core().SetLineHooks(lineHooks_);
-        }
-        else
-            lines_ = MakeDocumentLines([this] { return Editor()->document(); });
-        form_.ReapplyTabOrder();
+        Make(readOnly, Text());
     }
 
     void SetScrollBars(TScrollStyle scrollBars) override
     {
-        Area()->setVerticalScrollBarPolicy(scrollBars == TScrollStyle::Vertical ? Qt::ScrollBarAlwaysOn
-                                                                                : Qt::ScrollBarAlwaysOff);
+        scrollBar_ = scrollBars == TScrollStyle::Vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+        if (QAbstractScrollArea* area = Area())
+            area->setVerticalScrollBarPolicy(scrollBar_);
     }
 
     void SetWordWrap(bool wordWrap) override
     {
         // A read-only memo always wraps.
+        wordWrap_ = wordWrap;
         if (Memo* memo = Editor())
             memo->setLineWrapMode(wordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     }
@@ -201,13 +198,44 @@ public:
     }
 
 private:
-    QAbstractScrollArea* Area() const { return static_cast<QAbstractScrollArea*>(Widget()); }
+    // The widget of either kind, or null while none is made.
+    QAbstractScrollArea* Area() const { return dynamic_cast<QAbstractScrollArea*>(Current()); }
     // The editor, or null while it is read-only.
-    Memo* Editor() const { return dynamic_cast<Memo*>(Widget()); }
-    TextViewWidget* View() const { return dynamic_cast<TextViewWidget*>(Widget()); }
+    Memo* Editor() const { return dynamic_cast<Memo*>(Current()); }
+    TextViewWidget* View() const { return dynamic_cast<TextViewWidget*>(Current()); }
+
+    // The widget of the kind asked for, with `text`, in place of the one
+    // there.
+    void Make(bool readOnly, const std::string& text)
+    {
+        QWidget* parent = Current()->parentWidget();
+        QAbstractScrollArea* next = nullptr;
+        if (readOnly) {
+            auto* view = new TextViewWidget(parent);
+            view->core().SetText(text);
+            next = view;
+        } else {
+            Memo* memo = NewEditor(parent);
+            memo->setPlainText(ToQString(text));
+            memo->wantReturns = wantReturns_;
+            memo->setLineWrapMode(wordWrap_ ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+            next = memo;
+        }
+        next->setVerticalScrollBarPolicy(scrollBar_);
+        ReplaceWidget(next);
+        if (readOnly) {
+            lines_ = std::make_unique<ViewLines>(View());
+            View()->core().SetLineHooks(lineHooks_);
+        } else {
+            lines_ = MakeDocumentLines([this] { return Editor()->document(); });
+        }
+        form_.ReapplyTabOrder();
+    }
 
     QtFormPeer& form_;
     std::unique_ptr<TLines> lines_;
+    Qt::ScrollBarPolicy scrollBar_ = Qt::ScrollBarAlwaysOff;
+    bool wordWrap_ = true;
     bool wantReturns_ = true;
     views::LineHooks lineHooks_;
 };

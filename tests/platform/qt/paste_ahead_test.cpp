@@ -101,7 +101,7 @@ class PasteAheadOwners : public PasteAheadTest, public ::testing::WithParamInter
 
 INSTANTIATE_TEST_SUITE_P(Owners, PasteAheadOwners,
                          ::testing::Values(QStringList{}, QStringList{"--piece-delay", "20"}),
-                         [](const auto& info) { return info.param.isEmpty() ? "KeepsUp" : "SendsSlowly"; });
+                         [](const auto& test) { return test.param.isEmpty() ? "KeepsUp" : "SendsSlowly"; });
 
 TEST_P(PasteAheadOwners, ThePasteBegunWhileTheTextArrivesShowsWhatThePasteShows)
 {
