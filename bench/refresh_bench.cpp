@@ -46,6 +46,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -152,6 +153,17 @@ void Stop(pid_t pid)
     waitpid(pid, nullptr, 0);
 }
 
+// The program's windows made and the main one shown, as at its start; the
+// window and its Refresh button.
+std::pair<QWidget*, QAbstractButton*> ShowMainWindow()
+{
+    using namespace tamsel;
+    Application->CreateForm(MainForm);
+    Application->CreateForm(AboutDlg);
+    MainForm->Show();
+    return {qt::WidgetOf(*MainForm), static_cast<QAbstractButton*>(qt::WidgetOf(*MainForm->BinMemoRefreshBtn))};
+}
+
 // A Refresh with the scripted owner offering each count of formats in turn.
 int TimeFormats(int argc, char** argv)
 {
@@ -162,11 +174,7 @@ int TimeFormats(int argc, char** argv)
     }
     const std::string load = timing::LoadAverage();
     TApplication application(argc, argv);
-    Application->CreateForm(MainForm);
-    Application->CreateForm(AboutDlg);
-    MainForm->Show();
-    QWidget* window = qt::WidgetOf(*MainForm);
-    auto* refresh = static_cast<QAbstractButton*>(qt::WidgetOf(*MainForm->BinMemoRefreshBtn));
+    const auto [window, refresh] = ShowMainWindow();
     const int rounds = std::max(1, std::atoi(argv[3]));
     refresh->click(); // the first refresh lays out the window's views once
     window->repaint();
@@ -217,11 +225,7 @@ int TimePaced(int argc, char** argv)
     std::unique_ptr<X11Connection> x = X11Connection::Open();
     if (!x)
         return 1;
-    Application->CreateForm(MainForm);
-    Application->CreateForm(AboutDlg);
-    MainForm->Show();
-    QWidget* window = qt::WidgetOf(*MainForm);
-    auto* refresh = static_cast<QAbstractButton*>(qt::WidgetOf(*MainForm->BinMemoRefreshBtn));
+    const auto [window, refresh] = ShowMainWindow();
     const std::size_t size = static_cast<std::size_t>(std::atol(argv[3])) << 20;
     const int rounds = std::max(1, std::atoi(argv[5]));
     char file[] = "/tmp/tamsel-bench-XXXXXX";
@@ -300,11 +304,7 @@ int main(int argc, char** argv)
         return 1;
     xcb_set_selection_owner(x->Get(), XCB_NONE, x->Atoms().clipboard, XCB_CURRENT_TIME);
     x->Sync();
-    Application->CreateForm(MainForm); // on an empty clipboard
-    Application->CreateForm(AboutDlg);
-    MainForm->Show();
-    QWidget* window = qt::WidgetOf(*MainForm);
-    auto* refresh = static_cast<QAbstractButton*>(qt::WidgetOf(*MainForm->BinMemoRefreshBtn));
+    const auto [window, refresh] = ShowMainWindow(); // on an empty clipboard
     Shell("true");
     const long idleKiB = StatusKiB("VmRSS:");
 

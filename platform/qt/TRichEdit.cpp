@@ -229,7 +229,7 @@ protected:
 class PasteAheadState {
 public:
     explicit PasteAheadState(RichEdit* edit)
-        : edit_(edit), step_(WhileWaiting([this] { return Begun() && Step(); }))
+        : edit_(edit), step_(WhileWaiting([this] { return Begun() && done_ < text_.size(); }, [this] { Step(); }))
     {
     }
     ~PasteAheadState() { Drop(); }
@@ -294,15 +294,13 @@ public:
 
 private:
     // A few thousand characters, to a line's end (laying out a line again
-    // as it grows would cost as much as it has); whether more is left. Each
+    // as it grows would cost as much as it has). Each
     // insertion has a cost of its own in the toolkit, which in pieces of a
     // few lines came to more than their layout. A line break CR LF stays in
     // one piece: apart, they would make two.
-    bool Step()
+    void Step()
     {
         const qsizetype size = text_.size();
-        if (done_ >= size)
-            return false;
         constexpr qsizetype kAtLeast = 4096;
         qsizetype end = std::min(size, done_ + kAtLeast);
         while (end < size && text_[end - 1] != QLatin1Char('\n') &&
@@ -310,7 +308,6 @@ private:
             ++end;
         cursor_.insertText(text_.mid(done_, end - done_));
         done_ = end;
-        return done_ < size;
     }
 
     RichEdit* edit_;

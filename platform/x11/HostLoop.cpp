@@ -118,7 +118,11 @@ void Poll::PumpWithoutInput(int fd, std::chrono::milliseconds timeout)
 
 class WaitStep final : public HostLoop::Hook {
 public:
-    explicit WaitStep(std::function<bool()> step) : step_(std::move(step)) { All().push_back(this); }
+    WaitStep(std::function<bool()> pending, std::function<void()> step)
+        : pending_(std::move(pending)), step_(std::move(step))
+    {
+        All().push_back(this);
+    }
     ~WaitStep() override { std::erase(All(), this); }
     WaitStep(const WaitStep&) = delete;
     WaitStep& operator=(const WaitStep&) = delete;
@@ -128,16 +132,35 @@ public:
         static std::vector<WaitStep*> all;
         return all;
     }
-    bool Step() { return step_(); }
+    static bool Registered(const WaitStep* step)
+    {
+        return std::find(All().begin(), All().end(), step) != All().end();
+    }
+    static bool AnyPending()
+    {
+        return std::any_of(All().begin(), All().end(), [](const WaitStep* step) { return step->pending_(); });
+    }
+
+    // A step of its work, if it has any; whether it had.
+    bool Step()
+    {
+        if (!pending_())
+            return false;
+        step_();
+        return true;
+    }
 
 private:
-    std::function<bool()> step_;
+    std::function<bool()> pending_;
+    std::function<void()> step_;
 };
 
-bool Readable(int fd, int timeoutMs = 0)
+bool Readable(std::span<const int> fds, int timeoutMs)
 {
-    pollfd readable{fd, POLLIN, 0};
-    return ::poll(&readable, 1, timeoutMs) != 0;
+    std::vector<pollfd> polled;
+    for (const int fd : fds)
+        polled.push_back({fd, POLLIN, 0});
+    return ::poll(polled.data(), polled.size(), timeoutMs) != 0;
 }
 
 HostLoop*& Installed()
@@ -155,24 +178,23 @@ HostLoop& PollLoop()
     return *loop;
 }
 
-std::unique_ptr<HostLoop::Hook> WhileWaiting(std::function<bool()> step)
+std::unique_ptr<HostLoop::Hook> WhileWaiting(std::function<bool()> pending, std::function<void()> step)
 {
-    return std::make_unique<WaitStep>(std::move(step));
+    return std::make_unique<WaitStep>(std::move(pending), std::move(step));
 }
 
-void RunWhileWaiting(int fd)
+void RunWhileWaiting(std::span<const int> fds)
 {
     // A sender that answers within a millisecond is one that keeps up.
     constexpr int kShortWaitMs = 1;
-    if (WaitStep::All().empty() || Readable(fd, kShortWaitMs))
+    if (!WaitStep::AnyPending() || Readable(fds, kShortWaitMs))
         return;
-    for (bool more = true; more && !Readable(fd);) {
+    for (bool more = true; more && !Readable(fds, 0);) {
         more = false;
         // A step may end its own or another's registration.
         const std::vector<WaitStep*> steps = WaitStep::All();
         for (WaitStep* step : steps)
-            if (std::find(WaitStep::All().begin(), WaitStep::All().end(), step) != WaitStep::All().end() &&
-                step->Step())
+            if (WaitStep::Registered(step) && step->Step())
                 more = true;
     }
 }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <span>
 
 namespace tamsel {
 
@@ -50,13 +51,15 @@ public:
 };
 
 // Work the program can do while a read waits for another program to send,
-// a step at a time, for as long as the returned hook lives; `step` tells
-// whether it has more for now. Only a wait that lasts goes to it: a sender
-// that answers at once keeps the program busy taking in what it sends, and
-// a step then would slow the transfer as much as it saves.
-std::unique_ptr<HostLoop::Hook> WhileWaiting(std::function<bool()> step);
-// Runs the steps above until `fd` has something to read or none has more.
-void RunWhileWaiting(int fd);
+// a step at a time, for as long as the returned hook lives: `pending` tells
+// whether there is any now, `step` does a piece of it. Only a wait that
+// lasts goes to it: a sender that answers at once keeps the program busy
+// taking in what it sends, and a step then would slow the transfer as much
+// as it saves.
+std::unique_ptr<HostLoop::Hook> WhileWaiting(std::function<bool()> pending, std::function<void()> step);
+// Runs the steps above while there are any and none of `fds` has something
+// to read; returns at once when none is pending.
+void RunWhileWaiting(std::span<const int> fds);
 
 // The loop of poll(): the watches and timers made with it run while the
 // clipboard pumps it.
