@@ -4,10 +4,10 @@
 // windowing system maps onto it directly. Policy (nesting of opens, the zero
 // terminator, failure messages) lives in TClipboard, not here.
 
-#include <cstddef>
-#include <cstdint>
 #include "platform/ArrivalWatch.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <new>

@@ -330,8 +330,8 @@ private:
     // by offset.
     RowStarts listingRowFirstBytes_;
     std::vector<std::size_t> rowStarts_{0};
-    // The rows of a listing found while its bytes arrive.
-    // What the current listing watch found; it ends with the watch.
+    // The rows of a listing found while its bytes arrive, by the current
+    // listing watch; they end with it.
     struct Arriving {
         std::unique_ptr<ArrivingListing> listing;
     };

@@ -32,5 +32,4 @@ bool PasteTakesText(bool html);
 // `maxTextChars` characters of its first 4 * `maxTextChars` bytes.
 QString PastedText(std::string_view bytes, qsizetype maxTextChars);
 
-
 } // namespace tamsel

@@ -294,10 +294,10 @@ public:
 
 private:
     // A few thousand characters, to a line's end (laying out a line again
-    // as it grows would cost as much as it has). Each
-    // insertion has a cost of its own in the toolkit, which in pieces of a
-    // few lines came to more than their layout. A line break CR LF stays in
-    // one piece: apart, they would make two.
+    // as it grows would cost as much as it has). Each insertion has a cost
+    // of its own in the toolkit, which in pieces of a few lines came to more
+    // than their layout. A line break CR LF stays in one piece: apart, they
+    // would make two.
     void Step()
     {
         const qsizetype size = text_.size();
