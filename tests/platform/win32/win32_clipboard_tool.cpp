@@ -45,9 +45,9 @@ int main(int argc, char** argv)
         } else if (std::strcmp(argv[1], "random") == 0 && argc == 4) {
             std::string bytes(std::strtoul(argv[2], nullptr, 10), '\0');
             std::mt19937 rng(static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10)));
-            std::uniform_int_distribution<int> byte(1, 255);
+            std::uniform_int_distribution<int> value(1, 255);
             for (char& c : bytes)
-                c = static_cast<char>(byte(rng));
+                c = static_cast<char>(value(rng));
             clipboard.SetAsText(bytes);
         } else if (std::strcmp(argv[1], "get") == 0) {
             for (char c : clipboard.GetAsText())
