@@ -13,7 +13,7 @@
 #include "platform/TRichEdit.h"
 #include "platform/qt/DocumentLines.h"
 #include "platform/qt/ClipboardForPaste.h"
-#include "platform/x11/HostLoop.h"
+#include "platform/qt/PlainTextLayout.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTextImageFormat>
@@ -31,7 +32,6 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -140,13 +140,21 @@ public:
     explicit RichEdit(QWidget* parent) : QTextEdit(parent) { setDocument(MakeDocument()); }
 
     // A document that fetches nothing its content names, in this editor's
-    // font.
-    QTextDocument* MakeDocument()
+    // font; `plain`: laid out by PlainTextLayout while it holds plain text.
+    QTextDocument* MakeDocument(bool plain = false)
     {
         auto* doc = new InlineDocument(this);
-        doc->documentLayout()->registerHandler(QTextFormat::ImageObject, new InlineImages(doc));
-        if (document() != nullptr)
+        const auto images = [doc](QAbstractTextDocumentLayout* layout) {
+            layout->registerHandler(QTextFormat::ImageObject, new InlineImages(layout));
+        };
+        if (plain)
+            doc->setDocumentLayout(new PlainTextLayout(doc, images));
+        else
+            images(doc->documentLayout());
+        if (document() != nullptr) {
             doc->setDefaultFont(document()->defaultFont());
+            doc->setDefaultTextOption(document()->defaultTextOption());
+        }
         return doc;
     }
 
@@ -203,6 +211,8 @@ public:
         if (!canInsertFromMimeData(&fitting)) {
             return;
         }
+        if (!fitting.hasText())
+            PlainTextLayout::UseToolkitLayout(document());
         const ScrollBarShown shown(this);
         insertFromMimeData(&fitting);
         if (const int over = document()->characterCount() - 1 - static_cast<int>(kCapacity); over > 0) {
@@ -221,21 +231,16 @@ protected:
 // A paste begun while the clipboard's text arrives (TRichEdit::PasteAhead):
 // the toolkit lays out random text at a microsecond or more a character,
 // so 64K characters take a tenth of a second, which would otherwise all
-// come after the transfer. Once the head the paste takes is there, the
-// text goes into a fresh document a piece at a time whenever the read
-// waits on an owner slow to send more (WhileWaiting); the document shown
-// before is kept until the paste the refresh ends with, and shown again if
-// the refresh ends first.
+// come after the transfer. Once the head the paste takes is there, it goes
+// into a document of its own, not shown, whose paragraphs are laid out on
+// other threads (PlainTextLayout) while the rest arrives; the paste the
+// refresh ends with shows it.
 class PasteAheadState {
 public:
-    explicit PasteAheadState(RichEdit* edit)
-        : edit_(edit), step_(WhileWaiting([this] { return Begun() && done_ < text_.size(); }, [this] { Step(); }))
-    {
-    }
+    explicit PasteAheadState(RichEdit* edit) : edit_(edit) {}
     ~PasteAheadState() { Drop(); }
 
-    bool Begun() const { return previous_ != nullptr; }
-    bool Cleared() const { return cleared_; }
+    bool Begun() const { return pasted_ != nullptr; }
 
     void Arrived(std::string_view arrived)
     {
@@ -247,82 +252,45 @@ public:
         undecided_ = false;
         if (!PasteTakesText(edit_->acceptRichText()))
             return;
-        text_ = PastedText(arrived, RichEdit::kCapacity);
-        previous_ = edit_->document();
-        shown_.emplace(edit_);
-        edit_->setDocument(edit_->MakeDocument());
+        pasted_ = edit_->MakeDocument(true);
+        // Laid out at the width the editor will give it, its scroll bar
+        // shown (RichEdit::ScrollBarShown).
+        const QScrollBar* bar = edit_->verticalScrollBar();
+        const bool barComes = edit_->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded && !bar->isVisible();
+        pasted_->setPageSize(QSizeF(edit_->viewport()->width() - (barComes ? bar->sizeHint().width() : 0), -1));
         // Nothing to take back: the paste is one step, as a paste into the
         // emptied control is.
-        edit_->document()->setUndoRedoEnabled(false);
-        cursor_ = QTextCursor(edit_->document());
+        pasted_->setUndoRedoEnabled(false);
+        QTextCursor cursor(pasted_);
+        cursor.insertText(PastedText(arrived, RichEdit::kCapacity));
     }
 
-    // The refresh has emptied the control: what is laid out is the paste's.
-    void Clear() { cleared_ = true; }
-
-    // The paste itself: the rest of the text, at once.
-    void Finish()
+    // The paste itself, into the emptied control: the document made ahead.
+    bool Finish()
     {
-        cursor_.insertText(text_.mid(done_));
-        done_ = text_.size();
-        edit_->setTextCursor(cursor_);
+        if (!Begun() || !edit_->document()->isEmpty())
+            return false;
+        const RichEdit::ScrollBarShown shown(edit_);
+        QTextDocument* emptied = edit_->document();
+        edit_->setDocument(std::exchange(pasted_, nullptr));
+        delete emptied;
         edit_->document()->setUndoRedoEnabled(true);
-        delete std::exchange(previous_, nullptr);
-        cleared_ = false;
+        edit_->moveCursor(QTextCursor::End);
         edit_->ensureCursorVisible();
-        shown_.reset();
+        return true;
     }
 
-    // No paste came: what was shown before is shown again, or, once the
-    // refresh has emptied the control, nothing.
-    void Drop()
-    {
-        if (!Begun())
-            return;
-        QTextDocument* fresh = edit_->document();
-        if (cleared_) {
-            fresh->clear();
-            fresh->setUndoRedoEnabled(true);
-            delete std::exchange(previous_, nullptr);
-        } else {
-            edit_->setDocument(std::exchange(previous_, nullptr));
-            delete fresh;
-        }
-        cleared_ = false;
-        shown_.reset();
-    }
+    // No paste came, or another: what was made ahead goes.
+    void Drop() { delete std::exchange(pasted_, nullptr); }
 
 private:
-    // A few thousand characters, to a line's end (laying out a line again
-    // as it grows would cost as much as it has). Each insertion has a cost
-    // of its own in the toolkit, which in pieces of a few lines came to more
-    // than their layout. A line break CR LF stays in one piece: apart, they
-    // would make two.
-    void Step()
-    {
-        const qsizetype size = text_.size();
-        constexpr qsizetype kAtLeast = 4096;
-        qsizetype end = std::min(size, done_ + kAtLeast);
-        while (end < size && text_[end - 1] != QLatin1Char('\n') &&
-               !(text_[end - 1] == QLatin1Char('\r') && text_[end] != QLatin1Char('\n')))
-            ++end;
-        cursor_.insertText(text_.mid(done_, end - done_));
-        done_ = end;
-    }
-
     RichEdit* edit_;
     bool undecided_ = true;
-    QTextDocument* previous_ = nullptr; // shown until the paste
-    std::optional<RichEdit::ScrollBarShown> shown_;
-    QString text_;
-    qsizetype done_ = 0;
-    QTextCursor cursor_; // where the text goes in
-    bool cleared_ = false;
-    std::unique_ptr<HostLoop::Hook> step_;
+    QTextDocument* pasted_ = nullptr; // made ahead, not shown
 };
 
-// The document's lines; emptying them while a paste ahead is under way
-// keeps what it laid out for the paste that follows.
+// The document's lines; anything done to them but emptying them ends a
+// paste begun ahead.
 class RichLines : public TLines {
 public:
     RichLines(std::unique_ptr<TLines> lines, std::function<PasteAheadState*()> ahead)
@@ -331,31 +299,17 @@ public:
     }
 
     using TLines::Add;
-    void Clear() override
-    {
-        if (PasteAheadState* ahead = ahead_(); ahead != nullptr && ahead->Begun() && !ahead->Cleared()) {
-            ahead->Clear();
-            return;
-        }
-        Settle();
-        lines_->Clear();
-    }
+    void Clear() override { lines_->Clear(); }
     void Add(std::string_view line) override
     {
-        Settle();
+        if (PasteAheadState* ahead = ahead_())
+            ahead->Drop();
         lines_->Add(line);
     }
     int Count() const override { return lines_->Count(); }
     std::string operator[](int index) const override { return lines_->operator[](index); }
 
 private:
-    // Anything but the paste: the paste ahead is over.
-    void Settle()
-    {
-        if (PasteAheadState* ahead = ahead_())
-            ahead->Drop();
-    }
-
     std::unique_ptr<TLines> lines_;
     std::function<PasteAheadState*()> ahead_;
 };
@@ -378,10 +332,8 @@ public:
     std::string Text() const override { return FromQString(Edit()->toPlainText()); }
     void Paste() override
     {
-        if (ahead_ && ahead_->Begun() && ahead_->Cleared()) {
-            ahead_->Finish();
+        if (ahead_ && ahead_->Finish())
             return;
-        }
         if (ahead_)
             ahead_->Drop();
         Edit()->SafePaste();

@@ -116,53 +116,6 @@ void Poll::PumpWithoutInput(int fd, std::chrono::milliseconds timeout)
             timer->CallIfDue(now);
 }
 
-class WaitStep final : public HostLoop::Hook {
-public:
-    WaitStep(std::function<bool()> pending, std::function<void()> step)
-        : pending_(std::move(pending)), step_(std::move(step))
-    {
-        All().push_back(this);
-    }
-    ~WaitStep() override { std::erase(All(), this); }
-    WaitStep(const WaitStep&) = delete;
-    WaitStep& operator=(const WaitStep&) = delete;
-
-    static std::vector<WaitStep*>& All()
-    {
-        static std::vector<WaitStep*> all;
-        return all;
-    }
-    static bool Registered(const WaitStep* step)
-    {
-        return std::find(All().begin(), All().end(), step) != All().end();
-    }
-    static bool AnyPending()
-    {
-        return std::any_of(All().begin(), All().end(), [](const WaitStep* step) { return step->pending_(); });
-    }
-
-    // A step of its work, if it has any; whether it had.
-    bool Step()
-    {
-        if (!pending_())
-            return false;
-        step_();
-        return true;
-    }
-
-private:
-    std::function<bool()> pending_;
-    std::function<void()> step_;
-};
-
-bool Readable(std::span<const int> fds, int timeoutMs)
-{
-    std::vector<pollfd> polled;
-    for (const int fd : fds)
-        polled.push_back({fd, POLLIN, 0});
-    return ::poll(polled.data(), polled.size(), timeoutMs) != 0;
-}
-
 HostLoop*& Installed()
 {
     static HostLoop* loop = nullptr;
@@ -176,27 +129,6 @@ HostLoop& PollLoop()
     // Never destroyed: a clipboard still alive at exit ends its watches in it.
     static Poll* const loop = new Poll;
     return *loop;
-}
-
-std::unique_ptr<HostLoop::Hook> WhileWaiting(std::function<bool()> pending, std::function<void()> step)
-{
-    return std::make_unique<WaitStep>(std::move(pending), std::move(step));
-}
-
-void RunWhileWaiting(std::span<const int> fds)
-{
-    // A sender that answers within a millisecond is one that keeps up.
-    constexpr int kShortWaitMs = 1;
-    if (!WaitStep::AnyPending() || Readable(fds, kShortWaitMs))
-        return;
-    for (bool more = true; more && !Readable(fds, 0);) {
-        more = false;
-        // A step may end its own or another's registration.
-        const std::vector<WaitStep*> steps = WaitStep::All();
-        for (WaitStep* step : steps)
-            if (WaitStep::Registered(step) && step->Step())
-                more = true;
-    }
 }
 
 HostLoop& CurrentHostLoop()

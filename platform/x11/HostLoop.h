@@ -11,7 +11,6 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <span>
 
 namespace tamsel {
 
@@ -49,17 +48,6 @@ public:
     // passed (or sooner: the caller looks again).
     virtual void PumpWithoutInput(int fd, std::chrono::milliseconds timeout) = 0;
 };
-
-// Work the program can do while a read waits for another program to send,
-// a step at a time, for as long as the returned hook lives: `pending` tells
-// whether there is any now, `step` does a piece of it. Only a wait that
-// lasts goes to it: a sender that answers at once keeps the program busy
-// taking in what it sends, and a step then would slow the transfer as much
-// as it saves.
-std::unique_ptr<HostLoop::Hook> WhileWaiting(std::function<bool()> pending, std::function<void()> step);
-// Runs the steps above while there are any and none of `fds` has something
-// to read; returns at once when none is pending.
-void RunWhileWaiting(std::span<const int> fds);
 
 // The loop of poll(): the watches and timers made with it run while the
 // clipboard pumps it.

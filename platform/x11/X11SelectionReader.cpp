@@ -7,7 +7,6 @@
 #include <xcb/xfixes.h>
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -104,10 +103,7 @@ void X11SelectionReader::Wait(Clock::duration timeout)
     // Our own owner first: what it has may be what this read waits for.
     if (owner_)
         owner_->Dispatch();
-    // Then what the program has to do meanwhile, for as long as nothing comes.
     const Clock::time_point until = Clock::now() + timeout;
-    const int owner = owner_ ? owner_->Fd() : fd;
-    RunWhileWaiting(std::array{fd, owner});
     int ms = static_cast<int>(
         std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count()));
     if (owner_) {
