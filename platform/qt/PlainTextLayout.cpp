@@ -395,10 +395,17 @@ void PlainTextLayout::draw(QPainter* painter, const PaintContext& context)
         // Marks past the paragraph's lines (a selected line break at the
         // edge) are cut off, as the toolkit's layout cuts them.
         layout->draw(painter, QPointF(0, 0), selections, clip & layout->boundingRect().translated(layout->position()));
-        if (context.cursorPosition >= start && context.cursorPosition < end) {
+        // The caret; while an input method composes, the editor names it
+        // within the text composed (below -1).
+        int caret = -1;
+        if (context.cursorPosition >= start && context.cursorPosition < end)
+            caret = context.cursorPosition - start;
+        else if (context.cursorPosition < -1 && !layout->preeditAreaText().isEmpty())
+            caret = layout->preeditAreaPosition() - (context.cursorPosition + 2);
+        if (caret >= 0) {
             bool ok = false;
             const int width = property("cursorWidth").toInt(&ok);
-            layout->drawCursor(painter, QPointF(0, 0), context.cursorPosition - start, ok ? width : 1);
+            layout->drawCursor(painter, QPointF(0, 0), caret, ok ? width : 1);
         }
     }
     painter->restore();
@@ -458,7 +465,7 @@ void PlainTextLayout::documentChanged(int from, int charsRemoved, int charsAdded
     }
 
     // A few paragraphs are laid out when first drawn or asked about; a text
-    // pasted whole goes to the other threads.
+    // pasted whole goes to the layout thread.
     constexpr qsizetype kAlone = 8192;
     if (chars >= kAlone) {
         auto job = std::make_shared<Job>();

@@ -7,9 +7,10 @@
 // thread only the paragraphs it draws or is asked about. Lines, heights and
 // positions come out as the toolkit's layout places them.
 //
-// It lays out paragraphs of plain text only: once the document holds
-// anything else (a table, a list, a picture, a paragraph or character
-// format of its own), the toolkit's layout takes over.
+// Lines wrap at the page's width (the editor's own width). It lays out
+// paragraphs of plain text only: once the document holds anything else (a
+// table, a list, a picture, a paragraph or character format of its own),
+// the toolkit's layout takes over.
 
 #include <QAbstractTextDocumentLayout>
 #include <QFont>
@@ -60,8 +61,9 @@ private:
     Settings Current() const;
     // Lays out `block` on this thread, if it is not; returns its height.
     qreal LayOut(const QTextBlock& block) const;
-    // Takes in what the other threads found, once they are done; `tell`:
-    // and tells the editor of the new size.
+    // Takes in the heights, laying out here those the layout thread has not
+    // come to and waiting for the one it is on; `tell`: and tells the editor
+    // of the new size.
     void Settle(bool tell = true) const;
     void Tops() const;
     qreal Top(int block) const;
@@ -75,7 +77,7 @@ private:
     mutable std::vector<qreal> heights_; // each paragraph's, by number
     mutable std::vector<qreal> tops_; // of each paragraph, and the end
     mutable bool topsValid_ = false;
-    mutable std::shared_ptr<Job> job_; // the paragraphs being laid out on the other threads
+    mutable std::shared_ptr<Job> job_; // the paragraphs being laid out on the layout thread
     std::shared_ptr<Receiver> receiver_;
     mutable QSizeF reported_;
     mutable bool handOverAsked_ = false;

@@ -233,8 +233,8 @@ protected:
 // so 64K characters take a tenth of a second, which would otherwise all
 // come after the transfer. Once the head the paste takes is there, it goes
 // into a document of its own, not shown, whose paragraphs are laid out on
-// other threads (PlainTextLayout) while the rest arrives; the paste the
-// refresh ends with shows it.
+// a thread of their own (PlainTextLayout) while the rest arrives; the
+// paste the refresh ends with shows it.
 class PasteAheadState {
 public:
     explicit PasteAheadState(RichEdit* edit) : edit_(edit) {}
@@ -250,7 +250,9 @@ public:
         if (!undecided_ || arrived.size() < need)
             return;
         undecided_ = false;
-        if (!PasteTakesText(edit_->acceptRichText()))
+        // The layout made ahead wraps lines at the page's width, as the view
+        // does.
+        if (!PasteTakesText(edit_->acceptRichText()) || edit_->lineWrapMode() != QTextEdit::WidgetWidth)
             return;
         pasted_ = edit_->MakeDocument(true);
         // Laid out at the width the editor will give it, its scroll bar

@@ -1,8 +1,8 @@
-// The layout that lays out plain text on other threads, beside the toolkit's
-// own in two editors alike: the same text must come out the same, pixel for
-// pixel, with the same positions under the mouse and the same caret, before
-// and after edits; and a document given more than plain text goes back to
-// the toolkit's layout.
+// The layout that lays out plain text on a thread of its own, beside the
+// toolkit's own in two editors alike: the same text must come out the same,
+// pixel for pixel, with the same positions under the mouse and the same
+// caret, before and after edits; and a document given more than plain text
+// goes back to the toolkit's layout.
 
 #include "platform/qt/PlainTextLayout.h"
 
@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, PlainTextLayoutTest, ::testing::Range(0, 4));
 TEST_P(PlainTextLayoutTest, LaysOutDrawsAndHitsAsTheToolkitsLayout)
 {
     Both([](QTextCursor& c) { c.insertText(Text(GetParam())); });
-    // A whole text pasted is laid out on the other threads: the editor's
+    // A whole text pasted is laid out on the layout thread: the editor's
     // thread lays out only what it shows (here the end).
     const QTextDocument* doc = plain_->document();
     if (doc->blockCount() > 100) {
