@@ -208,11 +208,6 @@ void PlainTextLayout::UseToolkitLayout(QTextDocument* doc)
     doc->setPageSize(page);
 }
 
-bool PlainTextLayout::Busy() const
-{
-    return job_ && !job_->Done();
-}
-
 PlainTextLayout::Settings PlainTextLayout::Current() const
 {
     const QTextDocument* doc = document();

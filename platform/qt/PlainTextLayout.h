@@ -33,8 +33,6 @@ public:
 
     // Gives the document the toolkit's layout, if it has this one.
     static void UseToolkitLayout(QTextDocument* doc);
-    // Whether the paragraphs are still being laid out on the other thread.
-    bool Busy() const;
 
     void draw(QPainter* painter, const PaintContext& context) override;
     int hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const override;

@@ -99,14 +99,11 @@ void X11SelectionReader::Wait(Clock::duration timeout)
         explicit Count(int& count) : n(count) { ++n; }
         ~Count() { --n; }
     } count(waiting_);
+    int ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(timeout).count());
     const int fd = xcb_get_file_descriptor(conn_);
     // Our own owner first: what it has may be what this read waits for.
-    if (owner_)
-        owner_->Dispatch();
-    const Clock::time_point until = Clock::now() + timeout;
-    int ms = static_cast<int>(
-        std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count()));
     if (owner_) {
+        owner_->Dispatch();
         if (const std::optional<Clock::time_point> next = owner_->NextDeadline())
             ms = std::min(ms, static_cast<int>(std::clamp<long long>(
                                   std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now()).count() + 1,
