@@ -175,36 +175,68 @@ public:
         }
     }
 
+    // Where the row being filled starts and how full it is: all that the
+    // rows after depend on.
+    struct State {
+        std::size_t first = 0;
+        int x = 0;
+        bool operator==(const State&) const = default;
+    };
+
     // The next bytes, `piece`, which start at index `at` of them all (the
     // count given before).
     void Take(std::string_view piece, std::size_t at)
     {
-        const auto* b = reinterpret_cast<const unsigned char*>(piece.data()) - at;
-        const std::size_t n = at + piece.size();
         if (rows_.empty())
             rows_.push_back(0);
-        std::size_t first = first_;
-        int x = x_;
-        for (std::size_t i = at; i < n; ++i) {
-            const int ink = digits_[b[i]];
-            if (x + ink > width_ && i > first) {
-                rows_.push_back(static_cast<std::uint32_t>(i));
-                first = i;
-                x = 0;
-            }
-            x += ink + space_;
-        }
-        first_ = first;
-        x_ = x;
+        Wrap(piece, at, state_, [this](std::size_t i) {
+            rows_.push_back(static_cast<std::uint32_t>(i));
+            return true;
+        });
     }
+
+    // The rows of `piece` (which starts at index `at`) from `state`: calls
+    // `row(first)` for each row begun in it, and stops early when that
+    // returns false. Leaves `state` as it is after the last byte wrapped;
+    // returns how many it wrapped.
+    template <class OnRow>
+    std::size_t Wrap(std::string_view piece, std::size_t at, State& state, OnRow&& row) const
+    {
+        const auto* b = reinterpret_cast<const unsigned char*>(piece.data()) - at;
+        const std::size_t n = at + piece.size();
+        std::size_t first = state.first;
+        int x = state.x;
+        const int width = width_;
+        const int space = space_;
+        std::size_t i = at;
+        while (i < n) {
+            const int ink = digits_[b[i]];
+            if (x + ink > width && i > first) {
+                first = i;
+                x = ink + space;
+                ++i;
+                if (!row(first))
+                    break;
+                continue;
+            }
+            x += ink + space;
+            ++i;
+        }
+        state = {first, x};
+        return i - at;
+    }
+
+    State Now() const { return state_; }
+    // Goes on from `state`, whose rows are already among the rows.
+    void Resume(State state) { state_ = state; }
+    RowStarts& Rows() { return rows_; }
 
 private:
     int width_;
     ByteAdvances digits_;
     int space_;
     RowStarts& rows_;
-    std::size_t first_ = 0; // of the row being filled
-    int x_ = 0;             // how full it is
+    State state_;
 };
 
 // The rows of the listing of `bytes` at once.

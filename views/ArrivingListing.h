@@ -1,6 +1,6 @@
 #pragma once
 // The rows and the offset index of a byte listing, found while its bytes
-// arrive (an incremental transfer of the clipboard's text), on a thread of
+// arrive (an incremental transfer of the clipboard's text), on threads of
 // their own: the transfer goes on meanwhile, and once the bytes are all
 // there only the last piece is left to do.
 
@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -45,7 +46,22 @@ public:
     CodeListing::Index TakeIndex() { return std::move(index_); }
 
 private:
+    // One thread wraps at about the pace a fast owner sends, so two take
+    // pieces in turn. A piece's rows depend on where the row it begins in
+    // starts, which only the pieces before tell: each is wrapped on the
+    // guess that a row starts with it, then put right in order. From the
+    // first row both begin at the same byte the guess is the rows, which a
+    // listing's rows of a few differing widths come to within a few rows.
+    struct Piece {
+        std::string bytes;
+        std::size_t at = 0; // where it starts
+        bool guessed = false;
+        std::vector<std::uint32_t> rows; // begun in it, by the guess
+        ListingWrapper::State end;       // after its last byte, by the guess
+    };
     void Work();
+    void Guess(Piece& piece) const;
+    void Join(const Piece& piece);
 
     const int width_;
     RowStarts rows_;
@@ -53,14 +69,17 @@ private:
     CodeListing::Index index_;
     std::size_t taken_ = 0;
     bool gaveUp_ = false;
-    std::size_t behind_ = 0; // bytes given to the thread and not yet done (under the lock)
 
+    // Under the lock:
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<std::pair<std::string, std::size_t>> pieces_; // and where each starts
-    bool working_ = false;
+    std::deque<std::shared_ptr<Piece>> pieces_; // not yet joined, in order
+    std::size_t untaken_ = 0;                   // the first of them no thread has taken
+    std::size_t behind_ = 0;                    // bytes in them
+    int busy_ = 0;                              // threads on a piece
+    bool joining_ = false;                      // a thread is joining pieces
     bool stop_ = false;
-    std::thread worker_;
+    std::thread workers_[2];
 };
 
 } // namespace tamsel::views

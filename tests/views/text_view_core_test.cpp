@@ -270,18 +270,19 @@ TEST_F(TextViewCoreTest, AListingKeptAsBytesIsTheMadeListing)
 
 // A listing whose bytes were told of while they arrived is the listing
 // given at once: rows and text, however the pieces fall (inside an index
-// block, on its edge, byte by byte), and also when the view's width or font
-// changes on the way or something else is added first, which drop what was
-// found.
+// block, on its edge, byte by byte, on a row's start or not), and also when
+// the view's width or font changes on the way or something else is added
+// first, which drop what was found.
 TEST_F(TextViewCoreTest, AListingToldOfWhileItArrivesIsTheListingGivenAtOnce)
 {
-    const std::string bytes = RandomBytes(20000, 3);
+    const std::string random = RandomBytes(20000, 3);
     const struct {
         const char* what;
         std::vector<std::size_t> pieces; // the sizes of the pieces told of, in turn
         std::function<void(TextViewCore&)> between; // after the first piece
         int width = 309;                            // the area's at the end
         Encoding font = Encoding::Utf8;             // the advances' at the end
+        std::string data = {};                      // when not the random bytes
     } cases[] = {
         {"pieces within index blocks", {100, 7, 300, 5000}, {}},
         {"pieces on the blocks' edges", {256, 256, 512, 1024}, {}},
@@ -291,9 +292,14 @@ TEST_F(TextViewCoreTest, AListingToldOfWhileItArrivesIsTheListingGivenAtOnce)
         {"another font on the way", {3000, 3000},
          [](TextViewCore& v) { v.SetMetrics(Advances(Encoding::SingleByte), 13, 10); }, 309, Encoding::SingleByte},
         {"a line added on the way", {3000, 3000}, [](TextViewCore& v) { v.AppendLine("1 2 3"); v.Clear(); }},
+        // Rows of one length throughout, which no piece starts a row of.
+        {"bytes all alike", std::vector<std::size_t>(20, 997), {}, 309, Encoding::Utf8, std::string(20000, 'A')},
+        {"bytes all alike, a byte at a time", std::vector<std::size_t>(2000, 1), {}, 309, Encoding::Utf8,
+         std::string(20000, 'A')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        const std::string& bytes = c.data.empty() ? random : c.data;
         Host atOnceHost;
         TextViewCore atOnce(atOnceHost, Encoding::Utf8);
         view.Clear();
@@ -320,7 +326,7 @@ TEST_F(TextViewCoreTest, AListingToldOfWhileItArrivesIsTheListingGivenAtOnce)
     // A watch that ends before the bytes are all there (the read failed)
     // leaves nothing behind for the next listing.
     view.Clear();
-    view.ListingWatch()(std::string_view(bytes).substr(0, 5000), bytes.size());
+    view.ListingWatch()(std::string_view(random).substr(0, 5000), random.size());
     const std::string other = RandomBytes(7000, 4);
     view.AppendListing(other);
     EXPECT_EQ(view.Text(), BinToCodes(other) + "\r\n");
