@@ -79,7 +79,9 @@ protected:
     {
         SCOPED_TRACE(when);
         // The toolkit's layout goes on laying out a whole text from a timer,
-        // its scroll bar estimated meanwhile.
+        // its scroll bar estimated meanwhile; asked its size, it finishes,
+        // and its editor takes the size from the next events.
+        stock_->document()->documentLayout()->documentSize();
         for (int same = 0, last = -1; same < 3; QTest::qWait(20)) {
             same = stock_->verticalScrollBar()->maximum() == last ? same + 1 : 0;
             last = stock_->verticalScrollBar()->maximum();
