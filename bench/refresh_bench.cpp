@@ -415,7 +415,10 @@ int main(int argc, char** argv)
         std::printf(" %.2f", q);
     std::printf(")\n");
     std::printf("  xclip -o | od -An -tu1 -v > /dev/null          %7.3f s   od / Refresh  = %.2f\n", o, o / r);
-    std::printf("  memory above the idle program, per byte        %7.2f\n", Median(above));
+    std::printf("  memory above the idle program, per byte        %7.2f    (median; rounds:", Median(above));
+    for (const double a : above)
+        std::printf(" %.2f", a);
+    std::printf(")\n");
     std::printf("  xclip -o of it served by this program          %7.3f s\n", Median(fromUs));
     std::printf("  xclip -o of it served by xclip                 %7.3f s   ours / xclip  = %.2f\n",
                 Median(fromXclip), Median(fromUs) / Median(fromXclip));

@@ -86,6 +86,12 @@ std::string TClipboard::GetAsText(const ArrivalWatch& watch)
     bool ended = false;
     if (watch)
         upToZero = [&](std::string_view arrived, std::size_t expected) {
+            // What was told of moves or goes: the watch must know, whatever it
+            // was told.
+            if (arrived.empty()) {
+                watch(arrived, expected);
+                return;
+            }
             if (ended)
                 return;
             const std::size_t zero = arrived.find('\0', searched);

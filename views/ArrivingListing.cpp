@@ -34,7 +34,12 @@ void ArrivingListing::Take(std::string_view arrived)
     if (gaveUp_ || arrived.size() <= taken_)
         return;
     auto piece = std::make_shared<Piece>();
-    piece->bytes.assign(arrived.substr(taken_));
+    if (borrowing_) {
+        piece->bytes = arrived.substr(taken_);
+    } else {
+        piece->copy.assign(arrived.substr(taken_));
+        piece->bytes = piece->copy;
+    }
     piece->at = taken_;
     {
         const std::lock_guard lock(mutex_);
@@ -124,6 +129,13 @@ void ArrivingListing::Join(const Piece& piece)
     }
     wrapper_.Resume(state);
     index_.Take(piece.bytes);
+}
+
+void ArrivingListing::Release()
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return pieces_.empty() && busy_ == 0; });
+    borrowing_ = false;
 }
 
 RowStarts ArrivingListing::Rows(const std::string& bytes)

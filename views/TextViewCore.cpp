@@ -228,6 +228,13 @@ ArrivalWatch TextViewCore::ListingWatch()
     auto watched = std::make_shared<Arriving>();
     arriving_ = watched;
     return [this, watched](std::string_view arrived, std::size_t expected) {
+        // The bytes move or go: the threads are done with them, and copy
+        // what comes after.
+        if (arrived.empty()) {
+            if (watched->listing)
+                watched->listing->Release();
+            return;
+        }
         if (Size() != 0 || expected >= std::numeric_limits<std::uint32_t>::max())
             return;
         std::unique_ptr<ArrivingListing>& listing = watched->listing;

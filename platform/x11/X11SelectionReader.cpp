@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace tamsel {
 
@@ -146,7 +147,7 @@ XcbPtr<xcb_generic_event_t> X11SelectionReader::NextEvent(Clock::time_point dead
 }
 
 std::optional<X11SelectionReader::Value> X11SelectionReader::TakeProperty(
-    xcb_window_t window, xcb_atom_t property, std::size_t limit, std::string& out)
+    xcb_window_t window, xcb_atom_t property, std::size_t limit, std::string& out, const std::function<void()>& moving)
 {
     // Read in slices, so that a big value is not held twice (once as the
     // server's reply, once as the text), and no further than one unit (4
@@ -177,6 +178,8 @@ std::optional<X11SelectionReader::Value> X11SelectionReader::TakeProperty(
         const std::size_t length = static_cast<std::size_t>(std::max(0, xcb_get_property_value_length(slice.get())));
         if (offset == 0 && out.empty()) // room for the whole value at once, not grown step by step
             out.reserve(std::min(length + slice->bytes_after, room));
+        if (moving && out.size() + std::min(length, room) > out.capacity())
+            moving();
         out.append(static_cast<const char*>(xcb_get_property_value(slice.get())), std::min(length, room));
         value.length += std::min(length, room);
         if (length > room) {
@@ -280,6 +283,20 @@ std::optional<X11SelectionReader::Reply> X11SelectionReader::Convert(xcb_atom_t 
     reply.data.clear();
     const std::size_t expected = size > 0 ? std::min<std::size_t>(size, limit) : limit;
     reply.data.reserve(expected);
+    // The watch may go on reading the text it was told of, where it is,
+    // until it is told (with nothing) that the text moves (it grows past
+    // the room made) or goes with the read.
+    struct Release {
+        const ArrivalWatch& watch;
+        bool told = false;
+        void operator()()
+        {
+            if (std::exchange(told, false))
+                watch({}, 0);
+        }
+        ~Release() { (*this)(); }
+    } release{watch};
+    const std::function<void()> moving = [&release] { release(); };
     for (;;) {
         deadline = stallDeadline();
         for (;;) {
@@ -292,7 +309,8 @@ std::optional<X11SelectionReader::Reply> X11SelectionReader::Convert(xcb_atom_t 
                 break;
         }
         const bool first = reply.data.empty();
-        const std::optional<Value> piece = TakeProperty(window, property, limit - reply.data.size(), reply.data);
+        const std::optional<Value> piece =
+            TakeProperty(window, property, limit - reply.data.size(), reply.data, moving);
         if (!piece || piece->type == XCB_NONE)
             return std::nullopt;
         if (first) {
@@ -302,8 +320,10 @@ std::optional<X11SelectionReader::Reply> X11SelectionReader::Convert(xcb_atom_t 
         reply.cut = piece->cut;
         if (piece->cut || piece->length == 0)
             return reply; // what is cut is left where it is, with the window
-        if (watch)
+        if (watch) {
             watch(reply.data, expected);
+            release.told = true;
+        }
     }
 }
 

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -84,7 +85,9 @@ private:
         std::size_t length = 0; // bytes appended
         bool cut = false;
     };
-    std::optional<Value> TakeProperty(xcb_window_t window, xcb_atom_t property, std::size_t limit, std::string& out);
+    // `moving` is called before `out` is grown past its room.
+    std::optional<Value> TakeProperty(xcb_window_t window, xcb_atom_t property, std::size_t limit, std::string& out,
+                                      const std::function<void()>& moving = {});
 
     const X11ClipboardLimits limits_;
     HostLoop& loop_;

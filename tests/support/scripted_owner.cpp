@@ -18,6 +18,7 @@
 //   --die-after K        ... and the owner exits once it has put the K-th piece
 //   --forever            ... and the pieces never end
 //   --piece-delay MS     ... each piece put MS after the previous one was taken
+//   --announce SIZE      ... announcing SIZE bytes (default: the text's size)
 
 #include <xcb/xcb.h>
 
@@ -52,6 +53,7 @@ struct Options {
     long dieAfter = 0;
     bool forever = false;
     int pieceDelay = 0;
+    std::optional<std::size_t> announce;
 };
 
 Options Parse(int argc, char** argv)
@@ -99,6 +101,8 @@ Options Parse(int argc, char** argv)
             options.dieAfter = std::stol(value);
         } else if (name == "--piece-delay") {
             options.pieceDelay = std::stoi(value);
+        } else if (name == "--announce") {
+            options.announce = std::stoul(value);
         } else {
             std::fprintf(stderr, "scripted_owner: unknown option %s\n", name.c_str());
             std::exit(2);
@@ -234,7 +238,8 @@ private:
         // Told of the deletions that ask for each next piece.
         const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(conn_, requestor, XCB_CW_EVENT_MASK, &mask);
-        const std::uint32_t size = static_cast<std::uint32_t>(options_.forever ? options_.incr : text.size());
+        const std::uint32_t size = static_cast<std::uint32_t>(
+            options_.announce ? *options_.announce : options_.forever ? options_.incr : text.size());
         xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, requestor, property, incr_, 32, 1, &size);
         transfers_.push_back({requestor, property, std::move(text)});
     }

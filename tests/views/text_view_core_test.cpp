@@ -333,6 +333,40 @@ TEST_F(TextViewCoreTest, AListingToldOfWhileItArrivesIsTheListingGivenAtOnce)
     ExpectWrapped();
 }
 
+// The bytes told of are read where they are until the watch is told (with
+// nothing) that they move or go, by which time they are done with; what
+// comes after is copied.
+TEST_F(TextViewCoreTest, AListingsBytesMayMoveOnceItIsToldSo)
+{
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    const std::string bytes = RandomBytes(4 * kMiB, 5);
+    Host atOnceHost;
+    TextViewCore atOnce(atOnceHost, Encoding::Utf8);
+    for (TextViewCore* v : {&view, &atOnce}) {
+        v->SetMetrics(Advances(Encoding::Utf8), 13, 10);
+        v->SetArea(309, 85);
+    }
+    const ArrivalWatch watch = view.ListingWatch();
+    {
+        // Told of in pieces too big to be done with by the time it moves.
+        std::string first = bytes.substr(0, 3 * kMiB);
+        for (std::size_t n = kMiB; n <= first.size(); n += kMiB)
+            watch(std::string_view(first).substr(0, n), bytes.size());
+        watch({}, 0);
+        first.assign(first.size(), '\x7f');
+    }
+    for (std::size_t n = 3 * kMiB + 4096; n <= bytes.size(); n += 300000) {
+        std::string moving = bytes.substr(0, n); // gone after the call
+        watch(moving, bytes.size());
+        moving.assign(moving.size(), '\x7f');
+    }
+    view.AppendListing(bytes);
+    atOnce.AppendListing(bytes);
+    ASSERT_EQ(view.RowCount(), atOnce.RowCount());
+    for (std::size_t r = 0; r < view.RowCount(); ++r)
+        ASSERT_EQ(view.RowStart(r), atOnce.RowStart(r)) << r;
+}
+
 using Mods = std::pair<bool, bool>; // ctrl, shift
 constexpr Mods N{false, false};
 constexpr Mods S{false, true};

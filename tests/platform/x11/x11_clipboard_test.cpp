@@ -541,7 +541,9 @@ TEST_F(X11ClipboardTest, KeptFormatsFollowEveryChangeOfOwner)
 
 // A view can begin on the text while an incremental transfer brings it:
 // it is told of every piece, each time of all that came so far, never of
-// what comes after a zero byte; a text that comes at once is not told of.
+// what comes after a zero byte; and (with nothing) before the text moves,
+// which it does when it outgrows the size the owner announced, and at the
+// end. A text that comes at once is not told of.
 TEST_F(X11ClipboardTest, TheTextIsToldOfWhileItArrivesUpToItsFirstZero)
 {
     std::string bytes = Pattern(1u << 20);
@@ -551,21 +553,39 @@ TEST_F(X11ClipboardTest, TheTextIsToldOfWhileItArrivesUpToItsFirstZero)
     const struct {
         QStringList args;
         bool told;
+        bool outgrows = false; // the size announced
     } cases[] = {
         {{"--text", file.Path(), "--incr", "65536"}, true},
+        {{"--text", file.Path(), "--incr", "65536", "--announce", "100000"}, true, true},
         {{"--text", file.Path()}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         StartOwner(TAMSEL_SCRIPTED_OWNER, c.args, "");
         std::vector<std::size_t> sizes;
+        std::string_view last; // where the text told of was, still there until told otherwise
+        std::size_t moves = 0;
         const std::string read = clipboard->GetAsText([&](std::string_view arrived, std::size_t expected) {
+            if (arrived.empty()) {
+                EXPECT_TRUE(last == std::string_view(text).substr(0, last.size()));
+                last = {};
+                ++moves;
+                return;
+            }
             EXPECT_TRUE(arrived == std::string_view(text).substr(0, arrived.size())) << arrived.size();
-            EXPECT_GE(expected, arrived.size());
+            if (!c.outgrows)
+                EXPECT_GE(expected, arrived.size());
             sizes.push_back(arrived.size());
+            last = arrived;
         });
         EXPECT_TRUE(read == text);
         if (c.told) {
+            // Before each time it moved, and at the end.
+            if (c.outgrows)
+                EXPECT_GE(moves, 2u);
+            else
+                EXPECT_EQ(moves, 1u);
+            EXPECT_TRUE(last.empty());
             ASSERT_GE(sizes.size(), 10u);
             EXPECT_TRUE(std::is_sorted(sizes.begin(), sizes.end()));
             EXPECT_EQ(sizes.back(), text.size());
