@@ -197,10 +197,9 @@ public:
 
     // The rows of `piece` (which starts at index `at`) from `state`: calls
     // `row(first)` for each row begun in it, and stops early when that
-    // returns false. Leaves `state` as it is after the last byte wrapped;
-    // returns how many it wrapped.
+    // returns false. Leaves `state` as it is after the last byte wrapped.
     template <class OnRow>
-    std::size_t Wrap(std::string_view piece, std::size_t at, State& state, OnRow&& row) const
+    void Wrap(std::string_view piece, std::size_t at, State& state, OnRow&& row) const
     {
         const auto* b = reinterpret_cast<const unsigned char*>(piece.data()) - at;
         const std::size_t n = at + piece.size();
@@ -223,13 +222,11 @@ public:
             ++i;
         }
         state = {first, x};
-        return i - at;
     }
 
     State Now() const { return state_; }
     // Goes on from `state`, whose rows are already among the rows.
     void Resume(State state) { state_ = state; }
-    RowStarts& Rows() { return rows_; }
 
 private:
     int width_;
