@@ -31,15 +31,10 @@ ArrivingListing::~ArrivingListing()
 
 void ArrivingListing::Take(std::string_view arrived)
 {
-    if (gaveUp_ || arrived.size() <= taken_)
+    if (gaveUp_ || released_ || arrived.size() <= taken_)
         return;
     auto piece = std::make_shared<Piece>();
-    if (borrowing_) {
-        piece->bytes = arrived.substr(taken_);
-    } else {
-        piece->copy.assign(arrived.substr(taken_));
-        piece->bytes = piece->copy;
-    }
+    piece->bytes = arrived.substr(taken_);
     piece->at = taken_;
     {
         const std::lock_guard lock(mutex_);
@@ -135,7 +130,7 @@ void ArrivingListing::Release()
 {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return pieces_.empty() && busy_ == 0; });
-    borrowing_ = false;
+    released_ = true;
 }
 
 RowStarts ArrivingListing::Rows(const std::string& bytes)

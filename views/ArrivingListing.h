@@ -32,13 +32,15 @@ public:
     // How many bytes it was given.
     std::size_t Taken() const { return taken_; }
 
-    // `arrived`: all the bytes so far, those given before included. They are
-    // read where they are, until Release(); after it, the new ones are
-    // copied. Should the threads fall behind by more than kMaxBehind, they
-    // give up: the rows are then found at once when the bytes are all there.
+    // `arrived`: all the bytes so far, those given before included, read
+    // where they are until Release(). Should the threads fall behind by more
+    // than kMaxBehind, they give up: the rows are then found at once when the
+    // bytes are all there.
     void Take(std::string_view arrived);
     // The bytes given are about to move or go: done with once this returns.
+    // What the rows are found from after it is told of afresh, to another.
     void Release();
+    bool Released() const { return released_; }
     static constexpr std::size_t kMaxBehind = std::size_t{64} << 20;
     bool GaveUp() const { return gaveUp_; }
 
@@ -55,7 +57,6 @@ private:
     // first row both begin at the same byte the guess is the rows, which a
     // listing's rows of a few differing widths come to within a few rows.
     struct Piece {
-        std::string copy; // when not read where it was given
         std::string_view bytes;
         std::size_t at = 0; // where it starts
         bool guessed = false;
@@ -72,7 +73,7 @@ private:
     CodeListing::Index index_;
     std::size_t taken_ = 0;
     bool gaveUp_ = false;
-    bool borrowing_ = true; // the bytes given are read where they are
+    bool released_ = false;
 
     // Under the lock:
     std::mutex mutex_;

@@ -228,8 +228,9 @@ ArrivalWatch TextViewCore::ListingWatch()
     auto watched = std::make_shared<Arriving>();
     arriving_ = watched;
     return [this, watched](std::string_view arrived, std::size_t expected) {
-        // The bytes move or go: the threads are done with them, and copy
-        // what comes after.
+        // The bytes move or go: the threads are done with them, and what
+        // comes after (the same text where it now is, or another read's)
+        // begins afresh.
         if (arrived.empty()) {
             if (watched->listing)
                 watched->listing->Release();
@@ -238,7 +239,7 @@ ArrivalWatch TextViewCore::ListingWatch()
         if (Size() != 0 || expected >= std::numeric_limits<std::uint32_t>::max())
             return;
         std::unique_ptr<ArrivingListing>& listing = watched->listing;
-        if (listing && (listing->Width() != WrapWidth() || arrived.size() < listing->Taken()))
+        if (listing && (listing->Released() || listing->Width() != WrapWidth() || arrived.size() < listing->Taken()))
             listing.reset();
         if (!listing)
             listing = std::make_unique<ArrivingListing>(WrapWidth(), digitWidths_, advances_[' '], expected);

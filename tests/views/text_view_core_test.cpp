@@ -334,8 +334,9 @@ TEST_F(TextViewCoreTest, AListingToldOfWhileItArrivesIsTheListingGivenAtOnce)
 }
 
 // The bytes told of are read where they are until the watch is told (with
-// nothing) that they move or go, by which time they are done with; what
-// comes after is copied.
+// nothing) that they move or go, by which time they are done with; what it
+// is told of after that is found afresh, whatever came before it (the same
+// text where it has moved, or another read's).
 TEST_F(TextViewCoreTest, AListingsBytesMayMoveOnceItIsToldSo)
 {
     constexpr std::size_t kMiB = std::size_t{1} << 20;
@@ -348,17 +349,21 @@ TEST_F(TextViewCoreTest, AListingsBytesMayMoveOnceItIsToldSo)
     }
     const ArrivalWatch watch = view.ListingWatch();
     {
-        // Told of in pieces too big to be done with by the time it moves.
-        std::string first = bytes.substr(0, 3 * kMiB);
-        for (std::size_t n = kMiB; n <= first.size(); n += kMiB)
-            watch(std::string_view(first).substr(0, n), bytes.size());
+        // A read that failed: another text, told of in pieces too big to be
+        // done with by the time it goes.
+        std::string failed = RandomBytes(3 * kMiB, 6);
+        for (std::size_t n = kMiB; n <= failed.size(); n += kMiB)
+            watch(std::string_view(failed).substr(0, n), bytes.size());
         watch({}, 0);
-        first.assign(first.size(), '\x7f');
+        failed.assign(failed.size(), '\x7f');
     }
-    for (std::size_t n = 3 * kMiB + 4096; n <= bytes.size(); n += 300000) {
-        std::string moving = bytes.substr(0, n); // gone after the call
-        watch(moving, bytes.size());
-        moving.assign(moving.size(), '\x7f');
+    {
+        // The next one, its first piece longer than all of the failed one.
+        std::string read = bytes;
+        for (std::size_t n = 3 * kMiB + 4096; n <= bytes.size(); n += 300000)
+            watch(std::string_view(read).substr(0, n), bytes.size());
+        watch({}, 0);
+        read.assign(read.size(), '\x7f');
     }
     view.AppendListing(bytes);
     atOnce.AppendListing(bytes);
