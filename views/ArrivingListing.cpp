@@ -135,10 +135,7 @@ void ArrivingListing::Release()
 
 RowStarts ArrivingListing::Rows(const std::string& bytes)
 {
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return pieces_.empty() && busy_ == 0; });
-    }
+    Release(); // the threads done with what they were given
     if (bytes.size() > taken_) {
         const std::string_view rest = std::string_view(bytes).substr(taken_);
         wrapper_.Take(rest, taken_);

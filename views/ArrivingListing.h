@@ -44,7 +44,7 @@ public:
     static constexpr std::size_t kMaxBehind = std::size_t{64} << 20;
     bool GaveUp() const { return gaveUp_; }
 
-    // Once the thread is done with what it was given: the rest of `bytes`
+    // Once the threads are done with what they were given: the rest of `bytes`
     // (which begin with what was given) goes the same way, here.
     RowStarts Rows(const std::string& bytes);
     CodeListing::Index TakeIndex() { return std::move(index_); }

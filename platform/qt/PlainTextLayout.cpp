@@ -260,8 +260,7 @@ void PlainTextLayout::Tops() const
     QTextBlock block = document()->begin();
     for (std::size_t i = 0; i < heights_.size() && block.isValid(); ++i, block = block.next())
         if (heights_[i] < 0)
-            heights_[i] = LayOutLines(*block.layout(), ParagraphOption(settings_.option, block.textDirection()),
-                                      settings_.width);
+            LayOut(block);
     tops_.resize(heights_.size() + 1);
     qreal y = settings_.margin;
     for (std::size_t i = 0; i < heights_.size(); ++i) {

@@ -20,8 +20,6 @@
 #include <memory>
 #include <vector>
 
-class QTextLayout;
-
 namespace tamsel::qt {
 
 class PlainTextLayout : public QAbstractTextDocumentLayout {
