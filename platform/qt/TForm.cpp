@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <utility>
 #include <vector>
 
 namespace tamsel::qt {
@@ -146,6 +147,7 @@ public:
             owner->winId();
             widget_->windowHandle()->setTransientParent(owner->windowHandle());
         }
+        LayTabOrder();
         widget_->show();
         widget_->raise();
         widget_->activateWindow();
@@ -200,20 +202,33 @@ public:
         ReapplyTabOrder();
     }
 
+    // Laid when the form is shown, not as each control is made: a control's
+    // widget may be made only once its kind is known (TMemo's), and asking
+    // for it earlier would make one only to replace it.
     void ReapplyTabOrder() override
     {
+        tabOrderDue_ = true;
+        if (widget_->isVisible())
+            LayTabOrder();
+    }
+
+private:
+    void LayTabOrder()
+    {
+        if (!std::exchange(tabOrderDue_, false))
+            return;
         for (std::size_t i = 1; i < stops_.size(); ++i) {
             QWidget::setTabOrder(dynamic_cast<HasWidget&>(*stops_[i - 1]).Widget(),
                                  dynamic_cast<HasWidget&>(*stops_[i]).Widget());
         }
     }
 
-private:
     TForm& form_;
     FormWidget* widget_;
     TBorderStyle style_ = TBorderStyle::Sizeable;
     QEventLoop* modalLoop_ = nullptr;
     std::vector<ControlPeer*> stops_;
+    bool tabOrderDue_ = false;
 };
 
 } // namespace
