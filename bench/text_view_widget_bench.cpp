@@ -6,7 +6,7 @@
 // Sizes are of the clipboard, in KiB. Counters: `rss/byte`, the peak
 // resident memory the take added, per clipboard byte.
 //
-//   build-bench/bench/large_text_view_bench
+//   build-bench/bench/text_view_widget_bench
 
 #include "platform/qt/TextViewWidget.h"
 
