@@ -80,9 +80,11 @@ bool HasOnlyParagraphs(const QTextDocument* doc)
            root.bottomMargin() == margin;
 }
 
-// The thread that lays out paragraphs: one, since the toolkit finds fonts
-// under one lock (more threads wait rather than work) and each holds fonts
-// of its own. Kept for the program's life, with the fonts it has loaded.
+// The thread that lays out paragraphs: one. Text of many scripts is laid out
+// mostly finding and loading the fonts for its characters, which each thread
+// does again for itself, under one lock, and keeps (some megabytes a thread);
+// only with those fonts at hand would its paragraphs divide among threads.
+// Kept for the program's life, with the fonts it has loaded.
 QThreadPool& Workers()
 {
     static QThreadPool* pool = [] {
