@@ -14,6 +14,9 @@
 //   build-bench/bench/paragraph_layout_bench [THREADS] [ROUNDS] [--same] [--no-shaping]
 //       [--hold-families] [--complex-first]
 
+#include "platform/qt/PlainTextLayout.h"
+#include "tests/support/timing.h"
+
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -25,11 +28,9 @@
 
 #include <atomic>
 #include <barrier>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -37,25 +38,15 @@
 
 namespace {
 
-constexpr qreal kWidth = 400; // the view's page, less its margins
 constexpr qsizetype kCapacity = 64 * 1024;
 
-void LayOut(const QString& text, const QFont& font)
-{
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    qreal y = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLeadingIncluded(true);
-        line.setLineWidth(kWidth);
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-    }
-    layout.endLayout();
-}
+// A paragraph of the paste, as the document splits it.
+struct Paragraph {
+    QString text;
+    Qt::LayoutDirection direction;
+};
 
-// The paragraphs of the paste, as the document splits them.
-std::vector<QString> Paragraphs(unsigned seed)
+std::vector<Paragraph> Paragraphs(unsigned seed)
 {
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> byte(1, 255);
@@ -65,31 +56,27 @@ std::vector<QString> Paragraphs(unsigned seed)
     QTextDocument doc;
     QTextCursor(&doc).insertText(
         QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).left(kCapacity));
-    std::vector<QString> paragraphs;
+    std::vector<Paragraph> paragraphs;
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
-        paragraphs.push_back(block.text());
+        paragraphs.push_back({block.text(), block.textDirection()});
     return paragraphs;
 }
 
 // A character of each script that must be shaped, as random text gives them:
 // Syriac, Thaana, N'Ko, the Indic scripts, Sinhala, Khmer.
-std::vector<QString> ComplexScripts()
+std::vector<Paragraph> ComplexScripts()
 {
-    std::vector<QString> paragraphs;
+    std::vector<Paragraph> paragraphs;
     for (const char16_t c : {u'\u0710', u'\u0780', u'\u07CA', u'\u0915', u'\u0995', u'\u0A15', u'\u0A95',
                              u'\u0B15', u'\u0B95', u'\u0C15', u'\u0C95', u'\u0D15', u'\u0D9A', u'\u1780'})
-        paragraphs.push_back(QString(QChar(c)) + QChar(0xFFFD) + QStringLiteral("a\u00E9"));
+        paragraphs.push_back({QString(QChar(c)) + QChar(0xFFFD) + QStringLiteral("a\u00E9"), Qt::LeftToRight});
     return paragraphs;
 }
 
-long ResidentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return 0;
-}
+constexpr qreal kWidth = 400; // the view's page, less its margins
+
+using tamsel::timing::Millis;
+using tamsel::timing::StatusKiB;
 
 } // namespace
 
@@ -123,9 +110,11 @@ int main(int argc, char** argv)
     font.setPointSize(10);
     if (noShaping)
         font.setStyleStrategy(QFont::PreferNoShaping);
-    const long idle = ResidentKiB();
+    const long idle = StatusKiB("VmRSS:");
 
-    std::vector<QString> paragraphs;
+    std::vector<Paragraph> paragraphs;
+    // The options a document lays its paragraphs out with.
+    const QTextOption option = QTextDocument().defaultTextOption();
     std::atomic<std::size_t> next{0};
     std::atomic<bool> quit{false};
     std::barrier sync(threads + 1);
@@ -147,18 +136,20 @@ int main(int argc, char** argv)
                 sync.arrive_and_wait();
                 if (quit)
                     return;
-                for (std::size_t i; (i = next.fetch_add(1)) < paragraphs.size();)
-                    LayOut(paragraphs[i], own);
+                for (std::size_t i; (i = next.fetch_add(1)) < paragraphs.size();) {
+                    QTextLayout layout(paragraphs[i].text, own);
+                    tamsel::qt::PlainTextLayout::LayOutParagraph(layout, option, paragraphs[i].direction, kWidth);
+                }
                 sync.arrive_and_wait();
             }
         });
 
     const auto run = [&] {
         next = 0;
-        const auto start = std::chrono::steady_clock::now();
-        sync.arrive_and_wait();
-        sync.arrive_and_wait();
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        return Millis([&] {
+            sync.arrive_and_wait();
+            sync.arrive_and_wait();
+        });
     };
     if (complexFirst) {
         paragraphs = ComplexScripts();
@@ -171,7 +162,7 @@ int main(int argc, char** argv)
         std::printf(" %.1f", run());
         std::fflush(stdout);
     }
-    std::printf("\nresident memory above the idle program: %.1f MB\n", static_cast<double>(ResidentKiB() - idle) / 1024);
+    std::printf("\nresident memory above the idle program: %.1f MB\n", static_cast<double>(StatusKiB("VmRSS:") - idle) / 1024);
     quit = true;
     sync.arrive_and_wait();
     for (std::thread& worker : workers)

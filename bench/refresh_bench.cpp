@@ -75,15 +75,9 @@ void Shell(const std::string& command)
     }
 }
 
-// Kilobytes of the process: resident now, and the peak since the last reset.
-long StatusKiB(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(field, 0) == 0)
-            return std::atol(line.c_str() + std::string(field).size());
-    return 0;
-}
+using tamsel::timing::StatusKiB;
+
+// The peak resident size (VmHWM) starts again from what is resident now.
 void ResetPeak()
 {
     std::ofstream("/proc/self/clear_refs") << "5";

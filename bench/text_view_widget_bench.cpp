@@ -11,6 +11,7 @@
 #include "platform/qt/TextViewWidget.h"
 
 #include "bytecodes/bytecodes.h"
+#include "tests/support/timing.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -39,17 +40,7 @@ std::string Bytes(std::int64_t kibibytes)
 // From /proc/self/status, in bytes.
 double Status(const char* field)
 {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    double kib = 0;
-    while (status >> key) {
-        if (key == field) {
-            status >> kib;
-            return kib * 1024;
-        }
-        status.ignore(1 << 10, '\n');
-    }
-    return 0;
+    return static_cast<double>(tamsel::timing::StatusKiB(field)) * 1024;
 }
 
 // Starts a new peak of resident memory; returns the resident memory now.

@@ -127,7 +127,7 @@ struct PlainTextLayout::Job {
     {
         for (std::size_t i; (i = next.fetch_add(1)) < texts.size();) {
             QTextLayout layout(texts[i], font);
-            heights[i] = LayOutLines(layout, ParagraphOption(option, directions[i]), width);
+            heights[i] = LayOutParagraph(layout, option, directions[i], width);
         }
     }
     // On the other thread, when it comes to it (maybe only after this one
@@ -210,6 +210,12 @@ void PlainTextLayout::UseToolkitLayout(QTextDocument* doc)
     doc->setPageSize(page);
 }
 
+qreal PlainTextLayout::LayOutParagraph(QTextLayout& layout, const QTextOption& option, Qt::LayoutDirection direction,
+                                       qreal width)
+{
+    return LayOutLines(layout, ParagraphOption(option, direction), width);
+}
+
 PlainTextLayout::Settings PlainTextLayout::Current() const
 {
     const QTextDocument* doc = document();
@@ -229,7 +235,7 @@ qreal PlainTextLayout::LayOut(const QTextBlock& block) const
     QTextLayout* layout = block.layout();
     qreal height = 0;
     if (layout->lineCount() == 0) {
-        height = LayOutLines(*layout, ParagraphOption(settings_.option, block.textDirection()), settings_.width);
+        height = LayOutParagraph(*layout, settings_.option, block.textDirection(), settings_.width);
     } else {
         for (int i = 0; i < layout->lineCount(); ++i)
             height += layout->lineAt(i).height();

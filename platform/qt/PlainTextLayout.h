@@ -20,6 +20,8 @@
 #include <memory>
 #include <vector>
 
+class QTextLayout;
+
 namespace tamsel::qt {
 
 class PlainTextLayout : public QAbstractTextDocumentLayout {
@@ -31,6 +33,11 @@ public:
 
     // Gives the document the toolkit's layout, if it has this one.
     static void UseToolkitLayout(QTextDocument* doc);
+    // Lays out one paragraph's `layout` as this layout does: in the
+    // document's `option`, the paragraph's own `direction`, lines `width`
+    // wide. Returns its height.
+    static qreal LayOutParagraph(QTextLayout& layout, const QTextOption& option, Qt::LayoutDirection direction,
+                                 qreal width);
 
     void draw(QPainter* painter, const PaintContext& context) override;
     int hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const override;

@@ -1,10 +1,12 @@
 #pragma once
 // For the programs that measure by hand: the time a call takes and the
-// median of several, and how loaded the machine was.
+// median of several, how loaded the machine was, and the memory taken.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,17 @@ inline std::string LoadAverage()
     char text[64];
     std::snprintf(text, sizeof text, "%.2f %.2f %.2f", one, five, fifteen);
     return text;
+}
+
+// A field of this process's status ("VmRSS:", "VmHWM:"), in KiB; 0 where
+// there is none.
+inline long StatusKiB(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field, 0) == 0)
+            return std::atol(line.c_str() + std::string(field).size());
+    return 0;
 }
 
 } // namespace tamsel::timing
