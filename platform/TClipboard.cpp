@@ -208,6 +208,38 @@ void SetClipboardFactory(ClipboardFactory factory)
 
 namespace {
 
+SelectionFactory& SelectionMaker()
+{
+    static SelectionFactory factory;
+    return factory;
+}
+
+} // namespace
+
+TClipboard* SelectionClipboard(Selection selection)
+{
+    if (selection == Selection::Clipboard)
+        return Clipboard();
+    static std::unique_ptr<TClipboard> primary;
+    static std::unique_ptr<TClipboard> secondary;
+    static bool primaryMade = false;
+    static bool secondaryMade = false;
+    std::unique_ptr<TClipboard>& instance = selection == Selection::Primary ? primary : secondary;
+    bool& made = selection == Selection::Primary ? primaryMade : secondaryMade;
+    if (!made && SelectionMaker()) {
+        instance = SelectionMaker()(selection);
+        made = true;
+    }
+    return instance.get();
+}
+
+void SetSelectionFactory(SelectionFactory factory)
+{
+    SelectionMaker() = std::move(factory);
+}
+
+namespace {
+
 template <typename Write>
 void CopyProtected(const Write& write)
 {
@@ -229,10 +261,13 @@ void CopyToClipboard(std::u16string_view text)
     CopyProtected([text] { Clipboard()->SetAsUnicodeText(text); });
 }
 
-std::optional<std::string> TextToPaste()
+std::optional<std::string> TextToPaste(Selection selection)
 {
+    TClipboard* clipboard = SelectionClipboard(selection);
+    if (clipboard == nullptr)
+        return std::nullopt;
     std::optional<std::string> text;
-    const auto read = [&text] { text = Clipboard()->GetAsText(); };
+    const auto read = [&text, clipboard] { text = clipboard->GetAsText(); };
     if (Application != nullptr)
         Application->Protect(read);
     else

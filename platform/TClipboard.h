@@ -101,6 +101,21 @@ std::unique_ptr<TClipboard> SetClipboard(std::unique_ptr<TClipboard> clipboard);
 using ClipboardFactory = std::function<std::unique_ptr<TClipboard>()>;
 void SetClipboardFactory(ClipboardFactory factory);
 
+// The selections a desktop may keep besides the clipboard: X11 has a primary
+// selection (what is selected, pasted with the middle button) and a secondary
+// one; Windows has neither.
+enum class Selection { Clipboard, Primary, Secondary };
+
+// The process-wide object of `selection`, read and written as the clipboard
+// is, made on first use by the registered factory: Clipboard() for the
+// clipboard, and null for a selection the system does not have.
+TClipboard* SelectionClipboard(Selection selection);
+
+// What makes the object of a selection other than the clipboard; it answers
+// null for one the system does not have.
+using SelectionFactory = std::function<std::unique_ptr<TClipboard>(Selection)>;
+void SetSelectionFactory(SelectionFactory factory);
+
 // What a control's Copy or Cut does with its selection: `text` replaces the
 // clipboard's content as Set! does, through the process-wide clipboard, so a
 // copy is served (and outlives the program) as Set!'s text is. A failure is
@@ -110,8 +125,9 @@ void CopyToClipboard(std::string_view text);
 // What a control's Paste reads: the clipboard's text as the program reads it
 // (its bytes, through the process-wide clipboard, as Set! and the views
 // read it), or nothing when it could not be read; the failure is shown as a
-// handler's is.
-std::optional<std::string> TextToPaste();
+// handler's is. The same for another selection, which gives nothing where
+// the system does not have it.
+std::optional<std::string> TextToPaste(Selection selection = Selection::Clipboard);
 
 // The same for a copy of the program's own text where the platform holds it
 // as UTF-16 (TControl.h): it goes onto the clipboard as Unicode text, so that
