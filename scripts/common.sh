@@ -16,10 +16,12 @@ run_packages=(
 # they check against, a window manager for real frames, a session bus of the
 # tests' own with the accessibility bus and a screen reader's client, the
 # fuzzer runtime, and the checkers of the installed files, the icons and the
-# Debian package.
+# Debian package; a headless sway with XWayland and the Wayland clipboard's
+# peers, for the tests on a Wayland desktop.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xclip xsel xdotool x11-utils openbox imagemagick
+  xvfb xauth xclip xsel xdotool x11-utils x11-xserver-utils openbox imagemagick
+  sway xwayland wl-clipboard wayland-utils grim
   dbus at-spi2-core python3-pyatspi
   clang libclang-rt-14-dev
   desktop-file-utils appstream lintian dpkg-dev file librsvg2-bin
