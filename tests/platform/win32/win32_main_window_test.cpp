@@ -14,6 +14,7 @@
 #include <oleacc.h>
 #include <windows.h>
 
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -143,6 +144,34 @@ TEST_F(Win32MainWindowTest, TheDefaultFrameLeavesAboutWithTheFocusAfterAClick)
         for (const TControl* control : MainForm->Controls())
             if (dynamic_cast<const TButton*>(control) != nullptr)
                 EXPECT_FALSE(DrawnAsDefault(*control)) << control->Name();
+    }
+    AboutDlg = nullptr;
+}
+
+// The editable memo pastes what the program's reader gives (the program's
+// clipboard here, the system's holding other text), whether Ctrl+V types its
+// control character or a menu sends the paste.
+TEST_F(Win32MainWindowTest, TheEditableMemoPastesThroughTheProgramsReader)
+{
+    Application->CreateForm(AboutDlg);
+    Clipboard()->SetAsText("program");
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 7);
+    std::memcpy(GlobalLock(block), "system", 7);
+    GlobalUnlock(block);
+    SetClipboardData(CF_TEXT, block);
+    CloseClipboard();
+    HWND memo = dynamic_cast<win32::Win32Control&>(AboutDlg->Memo1->Peer()).Window();
+    for (const UINT way : {static_cast<UINT>(WM_PASTE), static_cast<UINT>(WM_CHAR)}) {
+        SCOPED_TRACE(way == WM_PASTE ? "WM_PASTE" : "Ctrl+V");
+        SetWindowTextW(memo, L"");
+        if (way == WM_PASTE)
+            SendMessageW(memo, WM_PASTE, 0, 0);
+        else
+            SendMessageW(memo, WM_CHAR, 0x16, 0); // Ctrl+V
+        testing::Pump();
+        EXPECT_EQ(win32::WideWindowText(memo), L"program");
     }
     AboutDlg = nullptr;
 }
