@@ -6,6 +6,7 @@
 
 #include "platform/TClipboard.h"
 #include "platform/win32/LargeLineEditAccessible.h"
+#include "platform/win32/Win32Peers.h"
 #include "views/LineEdit.h"
 
 #include <imm.h>
@@ -400,6 +401,7 @@ LRESULT LargeLineEdit::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
         PlaceCaret();
         ShowCaret(hwnd_);
         InvalidateRect(hwnd_, nullptr, FALSE);
+        NotifyFocus(hwnd_, EN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS:
         if (caret_) {
@@ -407,6 +409,7 @@ LRESULT LargeLineEdit::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
             caret_ = false;
         }
         InvalidateRect(hwnd_, nullptr, FALSE);
+        NotifyFocus(hwnd_, EN_KILLFOCUS);
         return 0;
     case WM_ENABLE:
         InvalidateRect(hwnd_, nullptr, FALSE);

@@ -22,6 +22,7 @@ public:
 
     void SetDefault(bool isDefault) override
     {
+        MarkFormDefault(hwnd_, isDefault);
         SendMessageA(hwnd_, BM_SETSTYLE, isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
     }
 

@@ -332,6 +332,8 @@ LRESULT Win32FormPeer::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
             (void)form_.EscapePressed();
             return 0;
         }
+        if (lParam != 0 && HIWORD(wParam) == EN_SETFOCUS)
+            DefaultFrameToForm(hwnd_);
         for (Win32Control* control : controls_)
             if (control->Window() == reinterpret_cast<HWND>(lParam) && control->Command(HIWORD(wParam)))
                 return 0;

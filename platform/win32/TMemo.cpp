@@ -20,6 +20,8 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 namespace tamsel::win32 {
 
@@ -40,7 +42,8 @@ LRESULT CALLBACK NoSelectOnTabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
 
 // The EDIT's Copy and Cut (its keys and its menu send these) write through
 // the program's clipboard, with its failure handling, instead of the
-// control's own: as Unicode text, which is what the EDIT holds.
+// control's own: as Unicode text, which is what the EDIT holds. Its Paste
+// (Ctrl+V, Shift+Insert, the menu) reads through the program's reader.
 LRESULT CALLBACK CopyThroughProgramProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
 {
     switch (msg) {
@@ -61,6 +64,21 @@ LRESULT CALLBACK CopyThroughProgramProc(HWND hwnd, UINT msg, WPARAM wParam, LPAR
             SendMessageW(hwnd, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L""));
         return 0;
     }
+    case WM_PASTE:
+        // The program's bounded reader, not the control's own unbounded one.
+        if ((GetWindowLongW(hwnd, GWL_STYLE) & ES_READONLY) == 0)
+            if (const std::optional<std::string> text = TextToPaste()) {
+                const std::wstring wide = WideFromUtf8(Utf8FromAnsi(*text));
+                SendMessageW(hwnd, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(wide.c_str()));
+            }
+        return 0;
+    case WM_KEYDOWN:
+        // Shift+Insert pastes without a WM_PASTE of its own in some EDITs.
+        if (wParam == VK_INSERT && (GetKeyState(VK_SHIFT) & 0x8000) != 0 && (GetKeyState(VK_CONTROL) & 0x8000) == 0) {
+            SendMessageW(hwnd, WM_PASTE, 0, 0);
+            return 0;
+        }
+        break;
     case WM_NCDESTROY:
         RemoveWindowSubclass(hwnd, CopyThroughProgramProc, 2);
         break;

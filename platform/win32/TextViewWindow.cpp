@@ -3,6 +3,7 @@
 #include "platform/win32/TextViewWindow.h"
 
 #include "platform/TClipboard.h"
+#include "platform/win32/Win32Peers.h"
 #include "platform/win32/WindowAccessible.h"
 
 #include <commctrl.h>
@@ -357,12 +358,14 @@ LRESULT TextViewWindow::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
         caretShown_ = false;
         PlaceCaret();
         InvalidateRect(hwnd_, nullptr, FALSE);
+        NotifyFocus(hwnd_, EN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS:
         if (caretMade_)
             DestroyCaret();
         caretMade_ = caretShown_ = false;
         InvalidateRect(hwnd_, nullptr, FALSE);
+        NotifyFocus(hwnd_, EN_KILLFOCUS);
         return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <optional>
 #include <utility>
@@ -55,12 +56,32 @@ private:
 
 } // namespace
 
-Win32ClipboardSystem::Win32ClipboardSystem(unsigned limitMs) : limitMs_(limitMs) {}
+Win32ClipboardSystem::Win32ClipboardSystem(unsigned limitMs, std::size_t maxDataBytes)
+    : limitMs_(limitMs), maxDataBytes_(maxDataBytes)
+{
+}
+
+namespace {
+
+// Whether the clipboard's owner answers a message that asks nothing, in a
+// moment: it does while the system copies its data, not while it is stuck
+// (or busy rendering without looking at its messages). No owner, or the
+// program's own, keeps nobody waiting.
+bool OwnerAnswers()
+{
+    HWND owner = GetClipboardOwner();
+    if (owner == nullptr || !IsWindow(owner) || GetWindowThreadProcessId(owner, nullptr) == GetCurrentThreadId())
+        return true;
+    DWORD_PTR answer = 0;
+    return SendMessageTimeoutW(owner, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 100, &answer) != 0;
+}
+
+} // namespace
 
 Win32ClipboardSystem::~Win32ClipboardSystem() = default;
 
 template <typename Call>
-auto Win32ClipboardSystem::OnThread(Call call, unsigned limitMs) -> decltype(call())
+auto Win32ClipboardSystem::OnThread(Call call, unsigned limitMs, bool whileOwnerAnswers) -> decltype(call())
 {
     using Result = decltype(call());
     if (!thread_)
@@ -70,7 +91,8 @@ auto Win32ClipboardSystem::OnThread(Call call, unsigned limitMs) -> decltype(cal
     // Shared with the task, which may outlive this call when it is late.
     auto result = std::make_shared<std::optional<Result>>();
     auto task = std::make_shared<Call>(std::move(call));
-    if (!thread_->Run([result, task] { result->emplace((*task)()); }, limitMs)) {
+    const std::function<bool()> answering = whileOwnerAnswers ? std::function<bool()>(OwnerAnswers) : nullptr;
+    if (!thread_->Run([result, task] { result->emplace((*task)()); }, limitMs, answering, kMaxTransferMs)) {
         thread_.reset();
         lost_ = true;
         throw ClipboardBusy();
@@ -176,16 +198,29 @@ std::atomic<int> reading{0};
 std::optional<std::string> Win32ClipboardSystem::GetData(FormatId format)
 {
     std::size_t size = 0;
-    return GetDataHead(format, SIZE_MAX, size);
+    return Read(format, SIZE_MAX, false, size);
+}
+
+std::optional<std::string> Win32ClipboardSystem::GetDataWatched(FormatId format, const ArrivalWatch&)
+{
+    std::size_t size = 0;
+    return Read(format, SIZE_MAX, format == kTextFormat, size);
 }
 
 std::optional<std::string> Win32ClipboardSystem::GetDataHead(FormatId format, std::size_t maxBytes, std::size_t& size)
 {
+    return Read(format, maxBytes, false, size);
+}
+
+std::optional<std::string> Win32ClipboardSystem::Read(FormatId format, std::size_t maxBytes, bool toZero,
+                                                      std::size_t& size)
+{
     const unsigned limitMs = Left();
+    const std::size_t most = maxDataBytes_;
     // The bytes and their whole size, by value: a task given up on outlives
     // this call.
     using Head = std::pair<std::string, std::size_t>;
-    std::optional<Head> head = OnThread([format, limitMs, maxBytes]() -> std::optional<Head> {
+    std::optional<Head> head = OnThread([format, limitMs, maxBytes, toZero, most]() -> std::optional<Head> {
         const UINT id = static_cast<UINT>(format);
         if (!IsClipboardFormatAvailable(id))
             return std::nullopt;
@@ -207,17 +242,25 @@ std::optional<std::string> Win32ClipboardSystem::GetDataHead(FormatId format, st
         const void* data = GlobalLock(handle);
         if (data == nullptr)
             return std::nullopt;
+        const std::size_t whole = GlobalSize(handle);
+        std::size_t take = std::min(whole, maxBytes);
+        if (toZero) {
+            // The text ends at its first zero: nothing after it is copied.
+            if (const void* zero = std::memchr(data, 0, take))
+                take = static_cast<std::size_t>(static_cast<const char*>(zero) - static_cast<const char*>(data));
+        }
         std::optional<Head> bytes;
         try {
-            const std::size_t whole = GlobalSize(handle);
-            bytes.emplace(std::string(static_cast<const char*>(data), std::min(whole, maxBytes)), whole);
+            if (take > most)
+                throw ClipboardTooLarge();
+            bytes.emplace(std::string(static_cast<const char*>(data), take), whole);
         } catch (...) {
             GlobalUnlock(handle);
             throw ClipboardTooLarge();
         }
         GlobalUnlock(handle);
         return bytes;
-    }, limitMs);
+    }, limitMs, true);
     size = head ? head->second : 0;
     if (!head)
         return std::nullopt;

@@ -12,6 +12,15 @@
 // of the clipboard, and until the Close that ends that open every call that
 // needs it open throws ClipboardBusy at once. The limit holds for an open
 // and the calls in it together (one operation), and for a count of formats.
+// A read counts only the time in which the owner does not answer: the
+// system's copy of a big block, or an owner that renders and still answers,
+// may go on up to kMaxTransferMs. Any wait may be cancelled by the user
+// (WaitAnswering), and throws ClipboardBusy then too.
+//
+// A read takes in at most `maxDataBytes` (256 MiB, as on X11), else throws
+// ClipboardTooLarge; the text (GetDataWatched of the text format) only up to
+// its first zero byte, which is where it ends: the rest of a big block is
+// never copied.
 
 #include "platform/ClipboardSystem.h"
 
@@ -25,8 +34,13 @@ class Win32ClipboardSystem : public ClipboardSystem {
 public:
     // How long an operation may wait on another program.
     static constexpr unsigned kDefaultLimitMs = 2000;
+    // How long one read may take in all while its owner answers.
+    static constexpr unsigned kMaxTransferMs = 30000;
+    // The most bytes one read takes in.
+    static constexpr std::size_t kDefaultMaxDataBytes = std::size_t{256} << 20;
 
-    explicit Win32ClipboardSystem(unsigned limitMs = kDefaultLimitMs);
+    explicit Win32ClipboardSystem(unsigned limitMs = kDefaultLimitMs,
+                                  std::size_t maxDataBytes = kDefaultMaxDataBytes);
     ~Win32ClipboardSystem() override;
     Win32ClipboardSystem(const Win32ClipboardSystem&) = delete;
     Win32ClipboardSystem& operator=(const Win32ClipboardSystem&) = delete;
@@ -39,6 +53,9 @@ public:
     BlockPtr Alloc(std::size_t size) override;
     bool SetData(FormatId format, BlockPtr block) override;
     std::optional<std::string> GetData(FormatId format) override;
+    // The text format up to its first zero byte (all the text there is);
+    // another format as GetData.
+    std::optional<std::string> GetDataWatched(FormatId format, const ArrivalWatch& watch) override;
     // Copies only the head.
     std::optional<std::string> GetDataHead(FormatId format, std::size_t maxBytes, std::size_t& size) override;
     int CountFormats() override;
@@ -57,12 +74,16 @@ public:
 
 private:
     template <typename Call>
-    auto OnThread(Call call, unsigned limitMs) -> decltype(call());
+    auto OnThread(Call call, unsigned limitMs, bool whileOwnerAnswers = false) -> decltype(call());
+    // The first `maxBytes` bytes of `format`, or those before its first
+    // zero byte, whichever come first; its whole size in `size`.
+    std::optional<std::string> Read(FormatId format, std::size_t maxBytes, bool toZero, std::size_t& size);
     // What is left of the current open's limit; ClipboardBusy when its
     // thread was given up.
     unsigned Left() const;
 
     unsigned limitMs_;
+    std::size_t maxDataBytes_;
     unsigned long long deadline_ = 0;
     std::unique_ptr<ClipboardThread> thread_;
     // The thread that held the current open was given up.

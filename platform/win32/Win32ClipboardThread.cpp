@@ -1,5 +1,6 @@
 #include "platform/win32/Win32ClipboardThread.h"
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <exception>
@@ -162,7 +163,8 @@ ClipboardThread::~ClipboardThread()
     GiveUp();
 }
 
-bool ClipboardThread::Run(std::function<void()> task, DWORD limitMs)
+bool ClipboardThread::Run(std::function<void()> task, DWORD limitMs, const std::function<bool()>& answering,
+                          DWORD maxMs)
 {
     if (givenUp_)
         return false;
@@ -177,7 +179,7 @@ bool ClipboardThread::Run(std::function<void()> task, DWORD limitMs)
         std::lock_guard<std::mutex> lock(state_->mutex);
         state_->jobs.push_back(job);
     }
-    if (!PostMessageW(state_->window, kWake, 0, 0) || !WaitAnswering(job->done, limitMs)) {
+    if (!PostMessageW(state_->window, kWake, 0, 0) || !WaitAnswering(job->done, limitMs, answering, maxMs)) {
         GiveUp();
         return false;
     }
@@ -209,21 +211,99 @@ int ClipboardThread::Stranded()
     return stranded;
 }
 
-bool WaitAnswering(HANDLE event, DWORD limitMs)
+namespace {
+
+// How often whoever a wait depends on is asked whether it still answers.
+constexpr ULONGLONG kProbeMs = 100;
+
+// Input the user gives to stop a wait: an Esc that comes before any other
+// key, or a close asked of a window of this thread (a window manager's close
+// button arrives as a posted SC_CLOSE, the system's caption as a click on
+// it). Taken from the queue when found; everything else stays.
+bool CancelAsked()
 {
-    const ULONGLONG deadline = GetTickCount64() + limitMs;
+    MSG message;
+    if (PeekMessageW(&message, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE | PM_NOYIELD) &&
+        message.wParam == VK_ESCAPE) {
+        PeekMessageW(&message, message.hwnd, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE | PM_NOYIELD);
+        return true;
+    }
+    if (PeekMessageW(&message, nullptr, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_NOREMOVE | PM_NOYIELD) &&
+        (message.wParam & 0xFFF0) == SC_CLOSE) {
+        PeekMessageW(&message, message.hwnd, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_REMOVE | PM_NOYIELD);
+        return true;
+    }
+    if (PeekMessageW(&message, nullptr, WM_CLOSE, WM_CLOSE, PM_REMOVE | PM_NOYIELD))
+        return true;
+    if (PeekMessageW(&message, nullptr, WM_NCLBUTTONDOWN, WM_NCLBUTTONDOWN, PM_NOREMOVE | PM_NOYIELD) &&
+        message.wParam == HTCLOSE) {
+        PeekMessageW(&message, message.hwnd, WM_NCLBUTTONDOWN, WM_NCLBUTTONDOWN, PM_REMOVE | PM_NOYIELD);
+        return true;
+    }
+    return false;
+}
+
+// Paints what needs it; true when there was anything.
+bool Paint()
+{
+    bool painted = false;
+    MSG message;
+    // Bounded: a window that does not validate itself would come back.
+    for (int i = 0; i < 64 && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT | PM_NOYIELD); ++i) {
+        DispatchMessageW(&message);
+        painted = true;
+    }
+    return painted;
+}
+
+} // namespace
+
+bool WaitAnswering(HANDLE event, DWORD limitMs, const std::function<bool()>& answering, DWORD maxMs)
+{
+    // Silence: time in which the wait had no sign that it is being answered;
+    // the time since the last probe counts as silence until it is asked.
+    ULONGLONG probed = GetTickCount64();
+    ULONGLONG silence = 0;
+    const ULONGLONG end = answering && maxMs > 0 ? probed + maxMs : ~0ULL;
+    // Input that is queued and not ours wakes the wait only once per turn.
+    constexpr DWORD kWake = QS_SENDMESSAGE | QS_PAINT | QS_KEY | QS_MOUSEBUTTON | QS_POSTMESSAGE;
     for (;;) {
         const ULONGLONG now = GetTickCount64();
-        const DWORD left = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
-        const DWORD woken = MsgWaitForMultipleObjectsEx(1, &event, left, QS_SENDMESSAGE, 0);
+        if (answering && now >= probed + kProbeMs) {
+            const bool answered = answering();
+            const ULONGLONG after = GetTickCount64();
+            if (!answered)
+                silence += after - probed;
+            probed = after;
+            continue;
+        }
+        const ULONGLONG silenceEnd = probed + (silence < limitMs ? limitMs - silence : 0);
+        ULONGLONG wake = std::min(silenceEnd, end);
+        if (answering)
+            wake = std::min(wake, probed + kProbeMs);
+        const bool over = now >= std::min(silenceEnd, end);
+        const DWORD left = over ? 0 : static_cast<DWORD>(wake > now ? wake - now : 0);
+        const DWORD woken = MsgWaitForMultipleObjectsEx(1, &event, left, kWake, 0);
         if (woken == WAIT_OBJECT_0)
             return true;
-        if (woken != WAIT_OBJECT_0 + 1 || left == 0)
-            return WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
+        if (woken != WAIT_OBJECT_0 + 1) {
+            if (over || WaitForSingleObject(event, 0) == WAIT_OBJECT_0)
+                return WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
+            continue;
+        }
         // Messages sent to this thread (the clipboard's notices to the
-        // program's window among them) are answered; nothing posted is taken.
+        // program's window among them) are answered; nothing posted is taken
+        // but what paints and what cancels.
         MSG message;
         PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        if (CancelAsked() || over)
+            return WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
+        if (!Paint()) {
+            // Queued input that is not ours would wake the wait at once
+            // again: the event alone for a moment.
+            if (WaitForSingleObject(event, 20) == WAIT_OBJECT_0)
+                return true;
+        }
     }
 }
 

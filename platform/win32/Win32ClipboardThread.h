@@ -27,10 +27,15 @@ public:
     ClipboardThread& operator=(const ClipboardThread&) = delete;
 
     // Runs `task` on the thread. True when it was done within `limitMs`; false
-    // when it was not, and from then on the thread is given up (ask nothing
-    // more of it). A task that did not end in time still runs to its end, so
-    // it owns what it touches. Exceptions it throws come back here.
-    bool Run(std::function<void()> task, DWORD limitMs);
+    // when it was not, or the user cancelled the wait (WaitAnswering), and
+    // from then on the thread is given up (ask nothing more of it). A task
+    // that did not end in time still runs to its end, so it owns what it
+    // touches. Exceptions it throws come back here.
+    // With `answering`, only silence counts against `limitMs`: the time in
+    // which `answering` said false (whoever the task waits on did not
+    // answer); then `maxMs` bounds the whole wait.
+    bool Run(std::function<void()> task, DWORD limitMs, const std::function<bool()>& answering = {},
+             DWORD maxMs = 0);
 
     // How many given-up threads still wait on an owner.
     static int Stranded();
@@ -45,8 +50,13 @@ private:
     bool givenUp_ = false;
 };
 
-// Waits for `event` at most `limitMs`, answering the messages sent to this
-// thread meanwhile (posted ones stay queued). True when it was signalled.
-bool WaitAnswering(HANDLE event, DWORD limitMs);
+// Waits for `event`, answering the messages sent to this thread meanwhile
+// and painting its windows, so that a long wait leaves them alive; other
+// input and posted messages stay queued for afterwards, but for an Esc
+// pressed first or a close asked of a window (its close box), which cancel
+// the wait and are taken. The wait ends after `limitMs`; with `answering`
+// (asked every tenth of a second or so), after `limitMs` in which it said
+// false, or `maxMs` in all. True when the event was signalled.
+bool WaitAnswering(HANDLE event, DWORD limitMs, const std::function<bool()>& answering = {}, DWORD maxMs = 0);
 
 } // namespace tamsel::win32

@@ -142,6 +142,39 @@ HWND MakeChild(Win32FormPeer& form, const char* windowClass, DWORD style, DWORD 
 }
 
 namespace {
+constexpr wchar_t kFormDefaultProp[] = L"TamselFormDefault";
+} // namespace
+
+void MarkFormDefault(HWND button, bool isDefault)
+{
+    if (isDefault)
+        SetPropW(button, kFormDefaultProp, reinterpret_cast<HANDLE>(1));
+    else
+        RemovePropW(button, kFormDefaultProp);
+}
+
+void DefaultFrameToForm(HWND form)
+{
+    for (HWND child = GetWindow(form, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        const LRESULT code = SendMessageW(child, WM_GETDLGCODE, 0, 0);
+        if ((code & DLGC_BUTTON) == 0)
+            continue;
+        const bool formDefault = GetPropW(child, kFormDefaultProp) != nullptr;
+        if ((code & DLGC_DEFPUSHBUTTON) != 0 && !formDefault)
+            SendMessageW(child, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+        else if ((code & DLGC_UNDEFPUSHBUTTON) != 0 && formDefault)
+            SendMessageW(child, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+    }
+}
+
+void NotifyFocus(HWND control, WORD notification)
+{
+    if (HWND parent = GetParent(control))
+        SendMessageW(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), notification),
+                     reinterpret_cast<LPARAM>(control));
+}
+
+namespace {
 
 LRESULT CALLBACK DialogKeysProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data)
 {

@@ -176,6 +176,18 @@ void EnableWindows(const std::vector<HWND>& windows);
 // loops of modal forms): dialog navigation for the forms' windows.
 void RunMessageLoop(const std::function<bool()>& done);
 
+// The dialog manager moves the default frame only when Tab moves the focus;
+// a click moves the focus without it. A control that takes the focus tells
+// its form (EN_SETFOCUS, as the system's edits do), and the form calls this:
+// no push button keeps the frame but the form's default one
+// (MarkFormDefault), as after Tab into a control that is no button.
+void DefaultFrameToForm(HWND form);
+// Whether `button` is its form's default push button.
+void MarkFormDefault(HWND button, bool isDefault);
+// What an edit of the program's own tells its form when it takes or loses
+// the focus (EN_SETFOCUS, EN_KILLFOCUS).
+void NotifyFocus(HWND control, WORD notification);
+
 // For multi-line edits on a form: Tab and Esc stay the form's (Tab moves the
 // focus, Esc closes nothing), Enter too unless `keys->wantReturns`; Ctrl+A
 // selects all. `keys` must outlive the window.

@@ -11,6 +11,7 @@
 #include "platform/win32/Win32ClipboardThread.h"
 
 #include <windows.h>
+#include <psapi.h>
 #include <tlhelp32.h>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tamsel::win32 {
@@ -38,6 +40,7 @@ public:
     }
     ~OwnerWindow() { DestroyWindow(hwnd_); }
     WindowHandle Handle() const { return reinterpret_cast<WindowHandle>(hwnd_); }
+    HWND Window() const { return hwnd_; }
 
 private:
     HWND hwnd_;
@@ -461,6 +464,117 @@ TEST_F(Win32Clipboard, AnOwnerThatRendersWithinTheLimitIsWaitedFor)
     EXPECT_GE(took, 900u);
     EXPECT_LT(took, 2000u);
     EXPECT_EQ(clipboard_->GetAsText(), "Late") << "rendered once, kept";
+    EXPECT_EQ(ClipboardThread::Stranded(), 0);
+}
+
+// The most memory the process has held so far, and what it holds now.
+std::size_t PeakMemory()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return counters.PeakWorkingSetSize;
+}
+std::size_t MemoryNow()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return counters.WorkingSetSize;
+}
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+// A big text block put by another program, its zero early: the read waits
+// for the system's copy however long it takes (the limit is for silence,
+// and here is far below the copy's time), takes in only the text, and
+// holds no second copy of the block. The same with the owner gone.
+TEST_F(Win32Clipboard, ABigBlockIsReadUpToItsZeroHoweverLongTheCopyTakes)
+{
+    for (const bool ownerStays : {true, false}) {
+        SCOPED_TRACE(ownerStays ? "owner still there" : "owner gone");
+        DelayedOwner owner("block " + std::to_string(128 * kMiB) + " 2");
+        ASSERT_TRUE(owner.Ready());
+        if (!ownerStays)
+            owner.Release();
+        TClipboard clipboard(std::make_unique<Win32ClipboardSystem>(200), owner_.Handle());
+        const std::size_t before = MemoryNow();
+        std::string text;
+        std::string failure;
+        const DWORD took = Took([&] { failure = Failure([&] { text = clipboard.GetAsText(); }); });
+        EXPECT_EQ(failure, "no failure");
+        EXPECT_EQ(text, "Hi");
+        EXPECT_LT(took, 15000u);
+        // The system's own copy of the block is in the process; no other.
+        EXPECT_LT(PeakMemory() - before, 200 * kMiB);
+        EXPECT_EQ(GetOpenClipboardWindow(), nullptr);
+        clipboard_->SetAsText("small"); // lets go of the system's copy
+    }
+}
+
+// The most a read takes in counts what is used: the text up to its zero.
+TEST_F(Win32Clipboard, ATextOverTheLimitIsTooLargeAndABigBlockWithAShortTextIsNot)
+{
+    struct Case {
+        std::size_t size;
+        std::size_t zero;
+        const char* failure;
+    };
+    for (const Case& c : {Case{4 * kMiB, 4 * kMiB - 1, "Clipboard text too large"},
+                          Case{4 * kMiB, 2, "no failure"}, Case{kMiB, kMiB - 1, "no failure"}}) {
+        SCOPED_TRACE(std::to_string(c.size) + " bytes, zero at " + std::to_string(c.zero));
+        DelayedOwner owner("block " + std::to_string(c.size) + " " + std::to_string(c.zero));
+        ASSERT_TRUE(owner.Ready());
+        TClipboard clipboard(std::make_unique<Win32ClipboardSystem>(Win32ClipboardSystem::kDefaultLimitMs, kMiB),
+                             owner_.Handle());
+        std::string text;
+        EXPECT_EQ(Failure([&] { text = clipboard.GetAsText(); }), c.failure);
+        if (std::string(c.failure) == "no failure")
+            EXPECT_EQ(text.size(), std::min(c.zero, c.size - 1));
+        EXPECT_EQ(clipboard.OpenCount(), 0);
+        EXPECT_EQ(GetOpenClipboardWindow(), nullptr);
+    }
+}
+
+// An owner that takes long to render but answers meanwhile is not silent:
+// it is waited for past the limit.
+TEST_F(Win32Clipboard, AnOwnerThatRendersSlowlyAndAnswersIsWaitedForPastTheLimit)
+{
+    DelayedOwner owner("answering 3000 Slow");
+    ASSERT_TRUE(owner.Ready());
+    std::string text;
+    std::string failure;
+    const DWORD took = Took([&] { failure = Failure([&] { text = clipboard_->GetAsText(); }); });
+    EXPECT_EQ(failure, "no failure");
+    EXPECT_EQ(text, "Slow");
+    EXPECT_GE(took, 2900u);
+    EXPECT_EQ(ClipboardThread::Stranded(), 0);
+}
+
+// Esc ends a long wait at once, as a failed read; what else was queued for
+// the program stays queued.
+TEST_F(Win32Clipboard, EscCancelsALongReadAndLeavesOtherMessagesQueued)
+{
+    DelayedOwner owner("answering 20000 Slow");
+    ASSERT_TRUE(owner.Ready());
+    constexpr UINT kOther = WM_APP + 7;
+    PostMessageW(owner_.Window(), kOther, 0, 0);
+    std::thread user([window = owner_.Window()] {
+        Sleep(500);
+        PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
+    });
+    std::string failure;
+    const DWORD took = Took([&] { failure = Failure([&] { (void)clipboard_->GetAsText(); }); });
+    user.join();
+    EXPECT_EQ(failure, "Cannot open clipboard");
+    EXPECT_GE(took, 400u);
+    EXPECT_LT(took, 1500u);
+    EXPECT_EQ(GetOpenClipboardWindow(), nullptr);
+    MSG message;
+    EXPECT_FALSE(PeekMessageW(&message, owner_.Window(), WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE)) << "Esc is taken";
+    EXPECT_TRUE(PeekMessageW(&message, owner_.Window(), kOther, kOther, PM_REMOVE)) << "the rest stays";
+    owner.Release();
+    WaitForStrandedThreads();
     EXPECT_EQ(ClipboardThread::Stranded(), 0);
 }
 

@@ -4,7 +4,8 @@
 // byte-code text of N codes, 1*2*...*255*1*..., too big for a command line.
 // `put NAME HEX` registers the format NAME and puts the bytes as its only
 // content, then writes its identifier and its place in the enumeration.
-// `random N SEED` puts N random bytes 1..255 as the text.
+// `random N SEED` puts N random bytes 1..255 as the text. `early N` puts a
+// block of N bytes, 72 105 0 and then 66s, with the system's calls alone.
 
 #include "platform/Exception.h"
 #include "platform/TClipboard.h"
@@ -49,6 +50,19 @@ int main(int argc, char** argv)
             for (char& c : bytes)
                 c = static_cast<char>(value(rng));
             clipboard.SetAsText(bytes);
+        } else if (std::strcmp(argv[1], "early") == 0 && argc == 3) {
+            const std::size_t size = std::strtoull(argv[2], nullptr, 10);
+            HGLOBAL block = size >= 3 ? GlobalAlloc(GMEM_MOVEABLE, size) : nullptr;
+            if (block == nullptr || !OpenClipboard(window))
+                return 1;
+            auto* data = static_cast<char*>(GlobalLock(block));
+            std::memset(data, 66, size);
+            std::memcpy(data, "Hi", 3);
+            GlobalUnlock(block);
+            EmptyClipboard();
+            if (SetClipboardData(CF_TEXT, block) == nullptr)
+                GlobalFree(block);
+            CloseClipboard();
         } else if (std::strcmp(argv[1], "get") == 0) {
             for (char c : clipboard.GetAsText())
                 std::printf("%02x", static_cast<unsigned char>(c));

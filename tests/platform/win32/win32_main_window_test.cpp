@@ -4,6 +4,7 @@
 
 #include "tests/support/UiDriver.h"
 
+#include "forms/AboutTamsel.h"
 #include "forms/tamsel.h"
 #include "platform/MemoryClipboardSystem.h"
 #include "platform/TClipboard.h"
@@ -13,6 +14,8 @@
 #include <oleacc.h>
 #include <windows.h>
 
+#include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -104,6 +107,73 @@ TEST_F(Win32MainWindowTest, TheEntryIsEditableTextNamedAfterItsLabel)
     SysFreeString(name);
     acc->Release();
     CoUninitialize();
+}
+
+bool DrawnAsDefault(const TControl& button)
+{
+    HWND hwnd = dynamic_cast<win32::Win32Control&>(button.Peer()).Window();
+    return (GetWindowLongW(hwnd, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+}
+
+// Tab to About, Enter, Enter on OK, then a click into a view or the entry:
+// the focus has left the button, and so has the default frame, as when Tab
+// moves it on.
+TEST_F(Win32MainWindowTest, TheDefaultFrameLeavesAboutWithTheFocusAfterAClick)
+{
+    Application->CreateForm(AboutDlg);
+    for (TControl* target : std::initializer_list<TControl*>{MainForm->RichEdit, MainForm->BinMemo, MainForm->BinEdit,
+                                                             MainForm->FormatsMemo}) {
+        SCOPED_TRACE(target->Name());
+        SetFocus(dynamic_cast<win32::Win32Control&>(MainForm->RichEdit->Peer()).Window());
+        testing::Press(testing::Key::Tab);
+        ASSERT_TRUE(DrawnAsDefault(*MainForm->AboutBtn)) << "Tab to About makes it the default";
+        bool shown = false;
+        testing::Later([&] {
+            shown = testing::WaitFor([] { return testing::IsActive(*AboutDlg); }, 3000);
+            testing::Press(testing::Key::Return); // OK
+        });
+        testing::Press(testing::Key::Return); // About, until the dialog closes
+        ASSERT_TRUE(shown);
+        HWND about = dynamic_cast<win32::Win32Control&>(MainForm->AboutBtn->Peer()).Window();
+        ASSERT_TRUE(testing::WaitFor([&] { return GetFocus() == about; }, 3000));
+        ASSERT_TRUE(DrawnAsDefault(*MainForm->AboutBtn));
+        testing::Click(*target);
+        testing::Pump();
+        EXPECT_EQ(GetFocus(), dynamic_cast<win32::Win32Control&>(target->Peer()).Window());
+        EXPECT_FALSE(DrawnAsDefault(*MainForm->AboutBtn));
+        for (const TControl* control : MainForm->Controls())
+            if (dynamic_cast<const TButton*>(control) != nullptr)
+                EXPECT_FALSE(DrawnAsDefault(*control)) << control->Name();
+    }
+    AboutDlg = nullptr;
+}
+
+// The editable memo pastes what the program's reader gives (the program's
+// clipboard here, the system's holding other text), whether Ctrl+V types its
+// control character or a menu sends the paste.
+TEST_F(Win32MainWindowTest, TheEditableMemoPastesThroughTheProgramsReader)
+{
+    Application->CreateForm(AboutDlg);
+    Clipboard()->SetAsText("program");
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 7);
+    std::memcpy(GlobalLock(block), "system", 7);
+    GlobalUnlock(block);
+    SetClipboardData(CF_TEXT, block);
+    CloseClipboard();
+    HWND memo = dynamic_cast<win32::Win32Control&>(AboutDlg->Memo1->Peer()).Window();
+    for (const UINT way : {static_cast<UINT>(WM_PASTE), static_cast<UINT>(WM_CHAR)}) {
+        SCOPED_TRACE(way == WM_PASTE ? "WM_PASTE" : "Ctrl+V");
+        SetWindowTextW(memo, L"");
+        if (way == WM_PASTE)
+            SendMessageW(memo, WM_PASTE, 0, 0);
+        else
+            SendMessageW(memo, WM_CHAR, 0x16, 0); // Ctrl+V
+        testing::Pump();
+        EXPECT_EQ(win32::WideWindowText(memo), L"program");
+    }
+    AboutDlg = nullptr;
 }
 
 } // namespace

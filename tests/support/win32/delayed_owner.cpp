@@ -6,11 +6,20 @@
 //                           renders TEXT, MS milliseconds after it is asked
 //                           (and offers RTF as rich text, at once);
 //   delayed_owner hang      never answers: the window's thread stops for good,
-//                           as a program that froze after a copy does.
+//                           as a program that froze after a copy does;
+//   delayed_owner answering MS TEXT
+//                           renders TEXT MS milliseconds after it is asked,
+//                           answering the messages sent to it meanwhile, as a
+//                           program that is slow and not stuck does;
+//   delayed_owner block SIZE ZERO
+//                           offers at once a text block of SIZE bytes, "Hi"
+//                           and then 66s, with a zero at byte ZERO (and the
+//                           last), and answers.
 // It ends when its standard input ends, or after 60 s.
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,9 +51,25 @@ DWORD WINAPI EndWithInput(void*)
     ExitProcess(0);
 }
 
+bool answering = false;
+
+// Waits `ms`, answering what is sent meanwhile (nothing posted is taken).
+void WaitAnswering(DWORD ms)
+{
+    const ULONGLONG end = GetTickCount64() + ms;
+    MSG message;
+    for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_SENDMESSAGE);
+        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
 void Render()
 {
-    Sleep(static_cast<DWORD>(delayMs));
+    if (answering)
+        WaitAnswering(static_cast<DWORD>(delayMs));
+    else
+        Sleep(static_cast<DWORD>(delayMs));
     HGLOBAL block = BlockOf(text);
     if (block != nullptr && SetClipboardData(CF_TEXT, block) == nullptr)
         GlobalFree(block);
@@ -74,9 +99,22 @@ LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 int main(int argc, char** argv)
 {
     const bool hang = argc > 1 && std::strcmp(argv[1], "hang") == 0;
-    if (!hang) {
+    const bool block = argc > 3 && std::strcmp(argv[1], "block") == 0;
+    answering = argc > 3 && std::strcmp(argv[1], "answering") == 0;
+    if (answering) {
+        ++argv;
+        --argc;
+    }
+    if (block) {
+        const std::size_t size = std::strtoull(argv[2], nullptr, 10);
+        const std::size_t zero = std::strtoull(argv[3], nullptr, 10);
+        text.assign(size > 0 ? size - 1 : 0, 'B');
+        text.replace(0, std::min<std::size_t>(2, text.size()), "Hi", std::min<std::size_t>(2, text.size()));
+        if (zero < text.size())
+            text[zero] = '\0';
+    } else if (!hang) {
         if (argc < 3) {
-            std::fputs("usage: delayed_owner MS TEXT | delayed_owner hang\n", stderr);
+            std::fputs("usage: delayed_owner [answering] MS TEXT [RTF] | hang | block SIZE ZERO\n", stderr);
             return 2;
         }
         delayMs = std::atoi(argv[1]);
@@ -94,8 +132,18 @@ int main(int argc, char** argv)
         return 1;
     }
     EmptyClipboard();
-    SetClipboardData(CF_TEXT, nullptr);
-    if (!hang && argc > 3)
+    if (block) {
+        HGLOBAL data = BlockOf(text);
+        if (data == nullptr || SetClipboardData(CF_TEXT, data) == nullptr) {
+            std::fputs("cannot offer\n", stdout);
+            return 1;
+        }
+        text.clear();
+        text.shrink_to_fit();
+    } else {
+        SetClipboardData(CF_TEXT, nullptr);
+    }
+    if (!hang && !block && argc > 3)
         SetClipboardData(RegisterClipboardFormatA("Rich Text Format"), BlockOf(argv[3]));
     CloseClipboard();
     CreateThread(nullptr, 0, EndWithInput, nullptr, 0, nullptr);
