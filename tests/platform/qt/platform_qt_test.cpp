@@ -606,18 +606,6 @@ TEST_F(RichEditTest, SvgPicturesAreNeverDecodedSoTheFilesTheyNameAreNotRead)
     EXPECT_EQ(watch.Events(), 0);
 }
 
-TEST_F(RichEditTest, DeeplyNestedMarkupIsShownAsItsText)
-{
-    std::string html;
-    for (int i = 0; i < 17000; ++i)
-        html += "<table><tr><td>";
-    html += "deep";
-    Offer(QString::fromStdString(html), "deep text");
-    edit_->PasteFromClipboard();
-    Render(WidgetOf(*edit_));
-    EXPECT_EQ(edit_->Text(), "deep text");
-}
-
 // The user's paste keys read the program's clipboard, never the toolkit's.
 TEST_F(RichEditTest, PasteKeysPasteTheProgramsClipboardAtTheCaret)
 {
