@@ -19,7 +19,7 @@ run_packages=(
 # Debian package.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xclip xsel xdotool x11-utils openbox imagemagick strace
+  xvfb xauth xclip xsel xdotool x11-utils openbox imagemagick strace libqt6svg6
   dbus at-spi2-core python3-pyatspi
   clang libclang-rt-14-dev
   desktop-file-utils appstream lintian dpkg-dev file librsvg2-bin

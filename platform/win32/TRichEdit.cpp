@@ -226,6 +226,21 @@ public:
         const std::uint64_t need = header.biSize + masks + colours * 4 + stride * static_cast<std::uint64_t>(height);
         if (need > dib.size())
             return std::nullopt;
+        // Drawn into an enhanced metafile, the picture kind every rich edit
+        // (Wine's too) shows.
+        HDC metafile = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
+        if (metafile == nullptr)
+            return std::nullopt;
+        const char* bitsAt = dib.data() + header.biSize + masks + colours * 4;
+        StretchDIBits(metafile, 0, 0, static_cast<int>(width), static_cast<int>(height), 0, 0, static_cast<int>(width),
+                      static_cast<int>(height), bitsAt, reinterpret_cast<const BITMAPINFO*>(dib.data()),
+                      DIB_RGB_COLORS, SRCCOPY);
+        HENHMETAFILE emf = CloseEnhMetaFile(metafile);
+        if (emf == nullptr)
+            return std::nullopt;
+        std::string bytes(GetEnhMetaFileBits(emf, 0, nullptr), '\0');
+        GetEnhMetaFileBits(emf, static_cast<UINT>(bytes.size()), reinterpret_cast<BYTE*>(bytes.data()));
+        DeleteEnhMetaFile(emf);
         // Pixels at the screen's 96 per inch, in twips.
         RECT client{};
         GetClientRect(hwnd_, &client);
@@ -233,14 +248,14 @@ public:
         const std::int64_t shownWidth = std::min(width, room);
         const std::int64_t shownHeight = std::max<std::int64_t>(1, height * shownWidth / width);
         char head[160];
-        std::snprintf(head, sizeof head, "{\\rtf1{\\pict\\dibitmap0\\picw%lld\\pich%lld\\picwgoal%lld\\pichgoal%lld ",
+        std::snprintf(head, sizeof head, "{\\rtf1{\\pict\\emfblip\\picw%lld\\pich%lld\\picwgoal%lld\\pichgoal%lld ",
                       static_cast<long long>(width), static_cast<long long>(height),
                       static_cast<long long>(shownWidth * 15), static_cast<long long>(shownHeight * 15));
         std::string rtf(head);
-        rtf.reserve(rtf.size() + need * 2 + 4);
+        rtf.reserve(rtf.size() + bytes.size() * 2 + 4);
         static const char digits[] = "0123456789abcdef";
-        for (std::size_t i = 0; i < need; ++i) {
-            const auto byte = static_cast<unsigned char>(dib[i]);
+        for (const char c : bytes) {
+            const auto byte = static_cast<unsigned char>(c);
             rtf += digits[byte >> 4];
             rtf += digits[byte & 15];
         }
