@@ -14,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -139,6 +140,23 @@ public:
         return data;
     }
 
+    // The bytes of `format` when it holds at most `limit` of them; nothing
+    // when it is not held or holds more (then no more than about `limit` is
+    // taken in). By default through GetDataHead.
+    virtual std::optional<std::string> Read(FormatId format, std::size_t limit)
+    {
+        std::size_t size = 0;
+        std::optional<std::string> data = GetDataHead(format, limit == SIZE_MAX ? limit : limit + 1, size);
+        if (!data || size > limit)
+            return std::nullopt;
+        return data;
+    }
+
+    // The formats as far as the read under way has learnt them, without
+    // asking the system (so also from inside a read that is telling of its
+    // arrival); null where nothing is known, or the system cannot tell.
+    virtual const std::vector<FormatId>* KnownOffered() const { return nullptr; }
+
     virtual int CountFormats() = 0;
 
     // 0 gives the first format; the last gives 0.
@@ -150,6 +168,16 @@ public:
     {
         (void)format;
         return {};
+    }
+
+    // The format of that name, or 0 when the system has none by it. By
+    // default the first offered whose FormatName it is.
+    virtual FormatId FormatByName(std::string_view name)
+    {
+        for (const FormatId format : ListFormats())
+            if (FormatName(format) == name)
+                return format;
+        return 0;
     }
 
     // Everything `format` holds, while open. By default the bytes GetData

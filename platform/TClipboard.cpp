@@ -177,9 +177,20 @@ std::optional<std::string> TClipboard::GetDataHead(FormatId format, std::size_t 
     return Reach([&] { return system_->GetDataHead(format, maxBytes, size); });
 }
 
+std::optional<std::string> TClipboard::Read(FormatId format, std::size_t limit)
+{
+    ClipboardOpen open(*this);
+    return Reach([&] { return system_->Read(format, limit); });
+}
+
 std::string TClipboard::FormatName(FormatId format)
 {
     return Reach([&] { return system_->FormatName(format); });
+}
+
+FormatId TClipboard::FormatByName(std::string_view name)
+{
+    return Reach([&] { return system_->FormatByName(name); });
 }
 
 FormatData TClipboard::ReadFormat(FormatId format)

@@ -54,8 +54,21 @@ public:
     // view that keeps only the beginning of a big text need not read it all.
     std::optional<std::string> GetDataHead(FormatId format, std::size_t maxBytes, std::size_t& size);
 
+    // The bytes of `format` when it holds at most `limit`; nothing when it
+    // is not held or holds more, which is not taken in whole.
+    std::optional<std::string> Read(FormatId format, std::size_t limit);
+
+    // The formats as far as the read under way has learnt them (a view told
+    // of a text's arrival asks); null when that is not known. Does not open
+    // the clipboard or ask the system anything.
+    const std::vector<FormatId>* KnownFormats() const { return system_->KnownOffered(); }
+
     // The format's name ("" for none). Does not open the clipboard.
     std::string FormatName(FormatId format);
+
+    // The format named `name` ("text/html", "CF_DIB"), or 0 when the system
+    // has none by that name. Does not open the clipboard.
+    FormatId FormatByName(std::string_view name);
 
     // Every byte `format` holds, zeros included, or that it is a handle, or
     // that it is not held.

@@ -20,7 +20,7 @@ run_packages=(
 # peers, for the tests on a Wayland desktop.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xclip xsel xdotool x11-utils x11-xserver-utils openbox imagemagick
+  xvfb xauth xclip xsel xdotool x11-utils x11-xserver-utils openbox imagemagick strace libqt6svg6
   sway xwayland wl-clipboard wayland-utils grim
   dbus at-spi2-core python3-pyatspi
   clang libclang-rt-14-dev

@@ -4,8 +4,14 @@
 // style sheets) is never fetched: the document answers every resource
 // request itself, from data: URLs at most, and draws images through a handler
 // of its own, since the stock one falls back to reading the named file.
-// QTextEdit::paste() is not used: on an X11 clipboard without an owner it
-// crashes; the clipboard is read through the program's own reading instead.
+// QTextEdit::paste() is not used, nor anything else that asks the toolkit's
+// clipboard (its menu's check for something to paste, its middle-click paste):
+// those read with the toolkit's own timeout and no size cap, and on an X11
+// clipboard without an owner the paste crashes. Every paste, the refresh's
+// and the user's, goes through the program's own reading and the rich-paste
+// policy (platform/RichPaste.h), which hands over markup only within its
+// depth and element bounds. Pictures are decoded only by readers that draw
+// the bytes they are given (no SVG, whose pictures name files).
 
 #include "platform/qt/QtPeers.h"
 
@@ -16,10 +22,12 @@
 #include "platform/qt/PlainTextLayout.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QClipboard>
-#include <QGuiApplication>
+#include <QContextMenuEvent>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -63,10 +71,18 @@ public:
     using QTextDocument::QTextDocument;
 
 protected:
-    // The base class would read any name from the file system.
-    QVariant loadResource(int, const QUrl& name) override
+    // The base class would read any name from the file system. A picture
+    // is handed over decoded, so that the toolkit never picks a reader for
+    // its bytes itself.
+    QVariant loadResource(int type, const QUrl& name) override
     {
-        return IsData(name) ? QVariant(DecodeData(name)) : QVariant();
+        if (!IsData(name))
+            return {};
+        const QByteArray bytes = DecodeData(name);
+        if (type != QTextDocument::ImageResource)
+            return bytes;
+        const QImage image = DecodePicture(bytes);
+        return image.isNull() ? QVariant() : QVariant(image);
     }
 
 private:
@@ -124,7 +140,7 @@ private:
             if (data.userType() == QMetaType::QImage) {
                 image = data.value<QImage>();
             } else if (data.userType() == QMetaType::QByteArray) {
-                image.loadFromData(data.toByteArray());
+                image = DecodePicture(data.toByteArray());
             }
             if (!image.isNull()) {
                 doc->addResource(QTextDocument::ImageResource, url, image);
@@ -190,21 +206,23 @@ public:
         bool asNeeded_;
     };
 
-    void SafePaste()
+    // Pastes `clipboard` (the clipboard or another selection) at the caret.
+    void SafePaste(TClipboard& clipboard)
     {
         const qsizetype room = std::max<qsizetype>(0, kCapacity - (document()->characterCount() - 1));
         // Read through the program's own clipboard reading, bounded by its
         // timeouts and limits; the text once per refresh, and only as much
         // of it as fits. Markup past a few times the capacity is not parsed
         // at all: its text stands for it.
-        const ClipboardForPaste source = ReadClipboardForPaste(acceptRichText(), 4 * kCapacity, room);
+        const ClipboardForPaste source = ReadClipboardForPaste(clipboard, acceptRichText(), 4 * kCapacity, room);
         QMimeData fitting;
         if (source.html) {
             fitting.setHtml(*source.html);
         } else if (source.text && !source.text->isEmpty()) {
             fitting.setText(*source.text);
         } else if (!source.image.isNull()) {
-            fitting.setImageData(source.image);
+            InsertPicture(source.image);
+            return;
         } else {
             return;
         }
@@ -224,8 +242,107 @@ public:
         ensureCursorVisible();
     }
 
+    // What a user's paste takes, or nothing where there is nothing to take
+    // (or it cannot be told from the formats): for the menu's Paste.
+    bool CanPaste() const
+    {
+        return !isReadOnly() && RichPasteOffered(*Clipboard(), RulesForPaste(acceptRichText(), 4 * kCapacity, 1));
+    }
+
 protected:
     QVariant loadResource(int, const QUrl&) override { return QVariant(); }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        // Ctrl+V and Shift+Insert (and the platform's other paste keys).
+        if (event->matches(QKeySequence::Paste) ||
+            (event->key() == Qt::Key_Insert && event->modifiers() == Qt::ShiftModifier)) {
+            if (!isReadOnly())
+                SafePaste(*Clipboard());
+            event->accept();
+            return;
+        }
+        QTextEdit::keyPressEvent(event);
+    }
+
+    // The middle button pastes the primary selection where it is clicked,
+    // where the system has one.
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::MiddleButton) {
+            event->accept();
+            return;
+        }
+        QTextEdit::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::MiddleButton) {
+            event->accept();
+            TClipboard* primary = SelectionClipboard(Selection::Primary);
+            if (primary == nullptr || isReadOnly())
+                return;
+            setTextCursor(cursorForPosition(event->position().toPoint()));
+            SafePaste(*primary);
+            return;
+        }
+        QTextEdit::mouseReleaseEvent(event);
+    }
+
+    // The stock menu, but its Paste is decided from the clipboard's formats
+    // and pastes as the keys do.
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        QMenu menu(this);
+        const bool editable = !isReadOnly();
+        const bool selected = textCursor().hasSelection();
+        const auto item = [&](const char* text, QKeySequence::StandardKey key, bool enabled, auto&& run) {
+            QString label = tr(text);
+            if (const QKeySequence keys(key); !keys.isEmpty())
+                label += QLatin1Char('\t') + keys.toString(QKeySequence::NativeText);
+            QAction* action = menu.addAction(label, this, run);
+            action->setEnabled(enabled);
+        };
+        if (editable) {
+            item("&Undo", QKeySequence::Undo, document()->isUndoAvailable(), [this] { undo(); });
+            item("&Redo", QKeySequence::Redo, document()->isRedoAvailable(), [this] { redo(); });
+            menu.addSeparator();
+            item("Cu&t", QKeySequence::Cut, selected, [this] { cut(); });
+        }
+        item("&Copy", QKeySequence::Copy, selected, [this] { copy(); });
+        if (editable) {
+            item("&Paste", QKeySequence::Paste, CanPaste(), [this] { SafePaste(*Clipboard()); });
+            item("Delete", QKeySequence::UnknownKey, selected, [this] { textCursor().removeSelectedText(); });
+        }
+        menu.addSeparator();
+        item("Select All", QKeySequence::SelectAll, !document()->isEmpty(), [this] { selectAll(); });
+        menu.exec(event->globalPos());
+        event->accept();
+    }
+
+private:
+    // A picture at the caret, as the toolkit's paste puts one, but never
+    // wider than the view: scaled down to its width when larger.
+    void InsertPicture(const QImage& image)
+    {
+        const QUrl name(QStringLiteral("data:image/x-pasted;n=%1,").arg(++pictures_));
+        document()->addResource(QTextDocument::ImageResource, name, image);
+        QTextImageFormat format;
+        format.setName(name.toString());
+        const ScrollBarShown shown(this);
+        const qreal room = viewport()->width() - 2 * document()->documentMargin() - 1;
+        if (room > 0 && image.width() > room) {
+            format.setWidth(room);
+            format.setHeight(image.height() * room / image.width());
+        }
+        PlainTextLayout::UseToolkitLayout(document());
+        QTextCursor cursor = textCursor();
+        cursor.insertImage(format);
+        setTextCursor(cursor);
+        ensureCursorVisible();
+    }
+
+    int pictures_ = 0;
 };
 
 // A paste begun while the clipboard's text arrives (TRichEdit::PasteAhead):
@@ -338,7 +455,7 @@ public:
             return;
         if (ahead_)
             ahead_->Drop();
-        Edit()->SafePaste();
+        Edit()->SafePaste(*Clipboard());
     }
     ArrivalWatch BeginPasteAhead() override
     {

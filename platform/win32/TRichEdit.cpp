@@ -9,16 +9,31 @@
 // default capacity, 32,767 characters; a paste keeps what fits, and of a
 // larger text only its beginning is handed to the control (Wine's control
 // would take in all of it first).
+//
+// Every paste, the refresh's and the user's (Ctrl+V, Shift+Insert,
+// WM_PASTE), goes through the program's bounded reading and the rich-paste
+// policy (platform/RichPaste.h), never through the control's own paste: that
+// one asks the clipboard's owner to render on this thread and waits as long
+// as it takes, and takes RTF and Unicode text whole. Wine's control costs
+// time and memory with the square of a paragraph's length (32 KiB in one
+// paragraph: seconds and hundreds of MB), so it is never handed a paragraph
+// longer than kParagraph: text is broken, RTF with a longer one is replaced
+// by its text.
 
 #include "platform/win32/Win32Peers.h"
 
 #include "platform/Exception.h"
+#include "platform/RichPaste.h"
 #include "platform/TClipboard.h"
 #include "platform/TRichEdit.h"
-#include "platform/win32/Win32ClipboardSystem.h"
 #include "platform/win32/WindowAccessible.h"
 
+#include <commctrl.h>
 #include <richedit.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 #include <algorithm>
 #include <exception>
@@ -31,6 +46,10 @@ namespace {
 
 // The control's default text limit, which the program keeps.
 constexpr LPARAM kCapacity = 32767;
+
+// The longest paragraph the control is given, in characters: Wine lays out
+// 1,024 in a few milliseconds, where 32,768 take seconds.
+constexpr std::size_t kParagraph = 1024;
 
 const char* RichEditClass()
 {
@@ -86,6 +105,7 @@ public:
         SendMessageA(hwnd_, EM_SETEVENTMASK, 0, 0);
         SendMessageA(hwnd_, EM_SETTEXTMODE, TM_RICHTEXT, 0);
         KeepDialogKeys(hwnd_, &keys_);
+        SetWindowSubclass(hwnd_, PasteThroughProgramProc, 4, reinterpret_cast<DWORD_PTR>(this));
         AnswerAsNamedText(hwnd_, &accessibleName_);
     }
 
@@ -129,84 +149,171 @@ public:
         SendMessageA(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(copy.c_str()));
     }
 
-    void Paste() override
+    void Paste() override { PasteFrom(*Clipboard()); }
+
+    // What the policy hands over of `clipboard`, in place of the selection.
+    // Reports nothing: a clipboard that cannot be read leaves the control
+    // as it was.
+    void PasteFrom(TClipboard& clipboard)
     {
-        TClipboard& clipboard = *Clipboard();
-        // A clipboard the program keeps elsewhere (in memory, in tests): its text.
-        if (dynamic_cast<Win32ClipboardSystem*>(&clipboard.System()) == nullptr) {
-            std::string text;
-            try {
-                text = clipboard.GetAsText();
-            } catch (const std::exception&) {
-                return; // the paste reports nothing
-            }
-            text.resize(std::min<std::size_t>(text.size(), static_cast<std::size_t>(kCapacity)));
-            Append(text);
+        RichPasteRules rules;
+        rules.rtf = !(SendMessageA(hwnd_, EM_GETTEXTMODE, 0, 0) & TM_PLAINTEXT);
+        rules.unicodeText = true;
+        rules.textEncoding = RichPaste::Encoding::Ansi;
+        // CF_BITMAP is offered as CF_DIB by the system.
+        rules.pictures = {"CF_DIB"};
+        rules.maxParagraph = kParagraph;
+        // What fits, in place of the selection.
+        CHARRANGE selection{};
+        SendMessageA(hwnd_, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+        const LRESULT length = GetWindowTextLengthW(hwnd_);
+        const LRESULT room = kCapacity - length + std::max<LONG>(0, selection.cpMax - selection.cpMin);
+        if (room <= 0)
+            return;
+        rules.maxChars = static_cast<std::size_t>(room);
+        const RichPaste paste = ChooseRichPaste(clipboard, rules);
+        switch (paste.kind) {
+        case RichPaste::Kind::Nothing:
+            return;
+        case RichPaste::Kind::Rtf:
+            InsertAtCaret(paste.bytes, CP_ACP, length == 0);
+            return;
+        case RichPaste::Kind::Text:
+            InsertText(paste.bytes, paste.encoding == RichPaste::Encoding::Utf16 ? 1200 : CP_ACP, length == 0);
+            return;
+        case RichPaste::Kind::Html:
+            return; // not taken
+        case RichPaste::Kind::Picture:
+            if (const std::optional<std::string> rtf = PictureAsRtf(paste.bytes))
+                InsertAtCaret(*rtf, CP_ACP, length == 0);
             return;
         }
-        // The system's clipboard is read here, through the program's own
-        // bounded reading, and not by the control's own paste: that one asks
-        // the clipboard's owner to render on this thread and waits for it as
-        // long as it takes. What it would take, the same way: rich text, else
-        // the text (as Unicode, which the system makes from the 8-bit text
-        // in the clipboard's code page, as for the control).
-        try {
-            clipboard.Open();
-        } catch (const ClipboardError&) {
-            return; // held by another program: the paste reports nothing
-        }
-        std::optional<std::string> large;
-        std::optional<std::string> rich;
-        std::optional<std::string> text;
-        try {
-            large = LargeTextBeginning(clipboard);
-            if (!large && !(SendMessageA(hwnd_, EM_GETTEXTMODE, 0, 0) & TM_PLAINTEXT))
-                rich = clipboard.GetData(RegisterClipboardFormatA("Rich Text Format"));
-            if (!large && !rich)
-                text = clipboard.GetData(CF_UNICODETEXT);
-        } catch (...) {
-            clipboard.Close();
-            throw; // an owner that did not answer in time, as for the text
-        }
-        clipboard.Close();
-        if (large)
-            Append(*large);
-        else if (rich)
-            InsertAtCaret(rich->substr(0, rich->find('\0')), CP_ACP);
-        else if (text)
-            InsertAtCaret(WideUpToZero(*text), 1200);
     }
 
-    // Of a text larger than the control holds, its beginning, handed over as
-    // plain text (the control's paste would take in all of it first, seconds
-    // for a megabyte); nothing for a smaller one. Only the beginning is read.
-    static std::optional<std::string> LargeTextBeginning(TClipboard& clipboard)
+    // Text, never taken for RTF: the control reads any text that begins
+    // with "{\rtf" as RTF, so the brace goes in by itself first.
+    void InsertText(const std::string& text, UINT codePage, bool whole)
     {
-        const std::size_t keep = static_cast<std::size_t>(kCapacity);
-        std::size_t size = 0;
-        const std::optional<std::string> bytes = clipboard.GetDataHead(CF_TEXT, keep, size);
-        if (!bytes || size <= keep + 1)
+        const std::size_t unit = codePage == 1200 ? 2 : 1;
+        if (text.size() >= unit && text[0] == '{' && (unit == 1 || text[1] == '\0')) {
+            InsertAtCaret(text.substr(0, unit), codePage);
+            InsertAtCaret(text.substr(unit), codePage);
+            return;
+        }
+        InsertAtCaret(text, codePage, whole);
+    }
+
+    // A device-independent bitmap (CF_DIB: its header, colours and bits)
+    // as RTF that draws it, scaled down to the view's width when wider;
+    // nothing when it is not a whole one.
+    std::optional<std::string> PictureAsRtf(const std::string& dib) const
+    {
+        BITMAPINFOHEADER header{};
+        if (dib.size() < sizeof header)
             return std::nullopt;
-        return bytes->substr(0, bytes->find('\0'));
+        std::memcpy(&header, dib.data(), sizeof header);
+        const std::int64_t width = header.biWidth;
+        const std::int64_t height = header.biHeight < 0 ? -std::int64_t{header.biHeight} : header.biHeight;
+        const unsigned bits = header.biBitCount;
+        if (header.biSize < sizeof header || header.biSize > dib.size() || width <= 0 || height <= 0 ||
+            header.biPlanes != 1 || (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32))
+            return std::nullopt;
+        if (header.biCompression != BI_RGB && header.biCompression != BI_BITFIELDS)
+            return std::nullopt;
+        const std::uint64_t stride = ((static_cast<std::uint64_t>(width) * bits + 31) / 32) * 4;
+        const std::uint64_t colours = header.biClrUsed != 0 ? header.biClrUsed : bits <= 8 ? (1u << bits) : 0;
+        const std::uint64_t masks = header.biCompression == BI_BITFIELDS && header.biSize == sizeof header ? 12 : 0;
+        const std::uint64_t need = header.biSize + masks + colours * 4 + stride * static_cast<std::uint64_t>(height);
+        if (need > dib.size())
+            return std::nullopt;
+        // Drawn into an enhanced metafile, the picture kind every rich edit
+        // (Wine's too) shows.
+        HDC metafile = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
+        if (metafile == nullptr)
+            return std::nullopt;
+        const char* bitsAt = dib.data() + header.biSize + masks + colours * 4;
+        StretchDIBits(metafile, 0, 0, static_cast<int>(width), static_cast<int>(height), 0, 0, static_cast<int>(width),
+                      static_cast<int>(height), bitsAt, reinterpret_cast<const BITMAPINFO*>(dib.data()),
+                      DIB_RGB_COLORS, SRCCOPY);
+        HENHMETAFILE emf = CloseEnhMetaFile(metafile);
+        if (emf == nullptr)
+            return std::nullopt;
+        std::string bytes(GetEnhMetaFileBits(emf, 0, nullptr), '\0');
+        GetEnhMetaFileBits(emf, static_cast<UINT>(bytes.size()), reinterpret_cast<BYTE*>(bytes.data()));
+        DeleteEnhMetaFile(emf);
+        // Pixels at the screen's 96 per inch, in twips.
+        RECT client{};
+        GetClientRect(hwnd_, &client);
+        const std::int64_t room = std::max<std::int64_t>(1, client.right - client.left - 8);
+        const std::int64_t shownWidth = std::min(width, room);
+        const std::int64_t shownHeight = std::max<std::int64_t>(1, height * shownWidth / width);
+        char head[160];
+        std::snprintf(head, sizeof head, "{\\rtf1{\\pict\\emfblip\\picw%lld\\pich%lld\\picwgoal%lld\\pichgoal%lld ",
+                      static_cast<long long>(width), static_cast<long long>(height),
+                      static_cast<long long>(shownWidth * 15), static_cast<long long>(shownHeight * 15));
+        std::string rtf(head);
+        rtf.reserve(rtf.size() + bytes.size() * 2 + 4);
+        static const char digits[] = "0123456789abcdef";
+        for (const char c : bytes) {
+            const auto byte = static_cast<unsigned char>(c);
+            rtf += digits[byte >> 4];
+            rtf += digits[byte & 15];
+        }
+        rtf += "}}";
+        return rtf;
     }
 
-    // The UTF-16 text up to its first zero, without it.
-    static std::string WideUpToZero(const std::string& bytes)
+    // Keys and messages that would make the control paste by itself.
+    static LRESULT CALLBACK PasteThroughProgramProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                                    DWORD_PTR data)
     {
-        std::size_t units = 0;
-        const std::size_t whole = bytes.size() / sizeof(wchar_t);
-        while (units < whole && (bytes[units * 2] != '\0' || bytes[units * 2 + 1] != '\0'))
-            ++units;
-        return bytes.substr(0, units * sizeof(wchar_t));
+        auto* self = reinterpret_cast<Win32RichEditPeer*>(data);
+        const bool control = GetKeyState(VK_CONTROL) < 0;
+        const bool shift = GetKeyState(VK_SHIFT) < 0;
+        switch (msg) {
+        case WM_PASTE:
+            self->UserPaste();
+            return 0;
+        case WM_KEYDOWN:
+            if ((wParam == 'V' && control && !shift) || (wParam == VK_INSERT && shift && !control)) {
+                self->UserPaste();
+                return 0;
+            }
+            break;
+        case WM_CHAR:
+            if (wParam == 0x16) // the control character of Ctrl+V
+                return 0;
+            break;
+        case WM_NCDESTROY:
+            RemoveWindowSubclass(hwnd, PasteThroughProgramProc, 4);
+            break;
+        default:
+            break;
+        }
+        return DefSubclassProc(hwnd, msg, wParam, lParam);
+    }
+
+    void UserPaste()
+    {
+        if (GetWindowLongPtrA(hwnd_, GWL_STYLE) & ES_READONLY)
+            return;
+        PasteFrom(*Clipboard());
     }
 
     // In place of the selection, as a paste does: rich text when it begins
     // as such, else text in the code page given (1200: UTF-16).
-    void InsertAtCaret(std::string text, UINT codePage)
+    // `whole`: into the empty control, as the whole text, which the control
+    // lays out in half the time of a replaced selection.
+    void InsertAtCaret(std::string text, UINT codePage, bool whole = false)
     {
         text.append(sizeof(wchar_t), '\0');
-        SETTEXTEX set{ST_SELECTION | ST_KEEPUNDO, codePage};
+        SETTEXTEX set{whole ? DWORD{ST_DEFAULT} : DWORD{ST_SELECTION | ST_KEEPUNDO}, codePage};
         SendMessageW(hwnd_, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&set), reinterpret_cast<LPARAM>(text.data()));
+        if (whole) {
+            CHARRANGE end{-1, -1};
+            SendMessageA(hwnd_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&end));
+        }
+        SendMessageA(hwnd_, EM_SCROLLCARET, 0, 0);
     }
 
     void SetReadOnly(bool readOnly) override { SendMessageA(hwnd_, EM_SETREADONLY, readOnly, 0); }

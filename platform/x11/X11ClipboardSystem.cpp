@@ -233,6 +233,15 @@ std::optional<std::string> X11ClipboardSystem::TextHead(std::size_t maxBytes)
     }
 }
 
+std::optional<std::string> X11ClipboardSystem::GetDataHead(FormatId format, std::size_t maxBytes, std::size_t& size)
+{
+    if (format != kTextFormat)
+        return ClipboardSystem::GetDataHead(format, maxBytes, size);
+    std::optional<std::string> head = TextHead(maxBytes);
+    size = head ? head->size() : 0;
+    return head;
+}
+
 std::optional<std::string> X11ClipboardSystem::Read(FormatId target, std::size_t maxBytes)
 {
     if (!open_ || !reader_.Usable())

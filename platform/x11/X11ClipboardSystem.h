@@ -70,16 +70,21 @@ public:
     // text (UTF8_STRING, else STRING) as the owner gives it, zero bytes and
     // all; nothing when there is none.
     std::optional<std::string> TextHead(std::size_t maxBytes);
+    // For the text, TextHead: the text moves once per refresh. `size` is
+    // the head's: how much more there is is not known.
+    std::optional<std::string> GetDataHead(FormatId format, std::size_t maxBytes, std::size_t& size) override;
     // The owner's data as `target`; nothing when it refuses or offers more
     // than `maxBytes`.
-    std::optional<std::string> Read(FormatId target, std::size_t maxBytes);
+    std::optional<std::string> Read(FormatId target, std::size_t maxBytes) override;
     // The formats offered, as listed.
     const std::vector<FormatId>& Offered();
     // The same as far as this refresh has learnt them, without asking or
     // taking in events (so also from inside a read under way, whose events
     // they are); null when nothing is known.
-    const std::vector<FormatId>* KnownOffered() const;
+    const std::vector<FormatId>* KnownOffered() const override;
     FormatId Atom(std::string_view name);
+    // The atom of that name.
+    FormatId FormatByName(std::string_view name) override { return Atom(name); }
 
     // Drops what this refresh has learnt.
     void Forget();

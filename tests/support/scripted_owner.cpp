@@ -14,6 +14,8 @@
 //   --refuse TARGET      requests for TARGET get property None
 //   --text FILE          UTF8_STRING gives the file's bytes (default: "reply N"
 //                        for the N-th request)
+//   --serve TARGET=FILE  TARGET (listed after the others) gives the file's
+//                        bytes at once, as type TARGET
 //   --incr SIZE          UTF8_STRING goes by INCR, in pieces of SIZE bytes
 //   --die-after K        ... and the owner exits once it has put the K-th piece
 //   --forever            ... and the pieces never end
@@ -35,6 +37,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -48,6 +51,7 @@ struct Options {
     int targetsFormat = 32;
     std::optional<std::size_t> targetsBytes;
     std::vector<std::string> refused;
+    std::vector<std::pair<std::string, std::string>> served; // target, bytes
     std::optional<std::string> text;
     std::size_t incr = 0;
     long dieAfter = 0;
@@ -88,6 +92,14 @@ Options Parse(int argc, char** argv)
             options.targetsBytes = std::stoul(value);
         } else if (name == "--refuse") {
             options.refused.push_back(value);
+        } else if (name == "--serve") {
+            const std::size_t equals = value.find('=');
+            std::ifstream file(value.substr(equals + 1), std::ios::binary);
+            if (equals == std::string::npos || !file) {
+                std::fprintf(stderr, "scripted_owner: cannot serve %s\n", value.c_str());
+                std::exit(2);
+            }
+            options.served.emplace_back(value.substr(0, equals), std::string(std::istreambuf_iterator<char>(file), {}));
         } else if (name == "--text") {
             std::ifstream file(value, std::ios::binary);
             if (!file) {
@@ -147,6 +159,8 @@ public:
         targetsType_ = Intern(conn_, options_.targetsType);
         for (const std::string& name : options_.refused)
             refused_.push_back(Intern(conn_, name));
+        for (const auto& served : options_.served)
+            served_.push_back(Intern(conn_, served.first));
     }
 
     void Request(const xcb_selection_request_event_t& request)
@@ -201,7 +215,11 @@ private:
             PutTargets(request.requestor, property);
         else if (request.target == utf8_)
             PutText(request.requestor, property, options_.text ? *options_.text : "reply " + std::to_string(number));
-        else
+        else if (const auto at = std::find(served_.begin(), served_.end(), request.target); at != served_.end()) {
+            const std::string& bytes = options_.served[static_cast<std::size_t>(at - served_.begin())].second;
+            xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, request.requestor, property, request.target, 8,
+                                static_cast<std::uint32_t>(bytes.size()), bytes.data());
+        } else
             property = XCB_NONE;
 
         xcb_selection_notify_event_t notify{};
@@ -219,6 +237,7 @@ private:
         std::vector<xcb_atom_t> atoms;
         for (std::size_t i = 0; i < options_.targets; ++i)
             atoms.push_back(i == 0 ? targets_ : i == 1 ? utf8_ : static_cast<xcb_atom_t>(1 + (i - 2) % 68));
+        atoms.insert(atoms.end(), served_.begin(), served_.end());
         std::size_t bytes = atoms.size() * sizeof(xcb_atom_t);
         if (options_.targetsBytes)
             bytes = std::min(bytes, *options_.targetsBytes);
@@ -276,6 +295,7 @@ private:
     xcb_atom_t incr_ = XCB_NONE;
     xcb_atom_t targetsType_ = XCB_NONE;
     std::vector<xcb_atom_t> refused_;
+    std::vector<xcb_atom_t> served_;
     std::vector<Due> due_;
     std::vector<Transfer> transfers_;
     int requests_ = 0;

@@ -377,3 +377,136 @@ TEST_F(Program, AboutDialogIsModalCentredAndKeepsPlaceFocusAndTextBetweenOpening
 }
 
 } // namespace
+
+namespace {
+
+// A file of `bytes` in a folder of the test's own, for an owner to serve.
+std::string WriteFile(const std::string& name, const std::string& bytes)
+{
+    const std::string path = "/tmp/tamsel-e2e-" + std::to_string(getpid()) + "-" + name;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+    return path;
+}
+
+std::string Repeat(const std::string& piece, std::size_t times)
+{
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+// How many pixels of `colour` ("#FF0000") the rich-text view of `window`
+// shows.
+int ViewPixels(const std::string& window, const std::string& colour)
+{
+    const std::string shot = "/tmp/tamsel-e2e-" + std::to_string(getpid()) + "-shot.png";
+    if (std::system(("import -window " + window + " " + shot).c_str()) != 0)
+        return -1;
+    // RichEdit: at 8, 208 of the client area, 425 x 89.
+    const std::string count = Output("convert " + shot + " -crop 425x89+8+208 +repage txt:- | grep -ci '" +
+                                     colour + "'");
+    std::remove(shot.c_str());
+    return std::atoi(count.c_str());
+}
+
+} // namespace
+
+// Markup nested deep enough to crash or freeze the toolkit's layout is
+// shown as its text, at once, and the window works after.
+TEST_F(Program, DeeplyNestedMarkupIsShownAsItsTextPromptly)
+{
+    const struct {
+        const char* what;
+        std::string html;
+    } cases[] = {
+        {"tables", Repeat("<table><tr><td>", 17000) + "x"},
+        {"bold", Repeat("<b>", 87000) + "x"},
+        {"divisions", Repeat("<div>", 52000) + "x"},
+        {"lists", Repeat("<ul><li>", 32000) + "x"},
+    };
+    const std::string text = WriteFile("text", "plain words");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string html = WriteFile("html", c.html);
+        const pid_t owner = Spawn(TAMSEL_LAZY_OWNER, {"--text", text, "--serve", "text/html=" + html}, false);
+        std::this_thread::sleep_for(500ms);
+        const auto started = std::chrono::steady_clock::now();
+        pid_ = Spawn(TAMSEL_PROGRAM);
+        ASSERT_FALSE(WaitForWindow(kMainWindow, 10s).empty()) << "the main window did not open";
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 8s);
+        Keys("Tab Tab Tab Tab Tab Tab ctrl+a ctrl+c"); // RichEdit
+        EXPECT_EQ(ClipboardText(), "plain words");
+        CloseAndExpectExitCode0();
+        kill(owner, SIGTERM);
+        waitpid(owner, nullptr, 0);
+        std::remove(html.c_str());
+    }
+    std::remove(text.c_str());
+}
+
+// A picture alone on the clipboard is shown at start-up.
+TEST_F(Program, APictureAloneIsShownAtStartUp)
+{
+    const std::string png = "/tmp/tamsel-e2e-" + std::to_string(getpid()) + "-p.png";
+    ASSERT_EQ(std::system(("convert -size 120x40 xc:red " + png).c_str()), 0);
+    ASSERT_EQ(std::system(("xclip -selection clipboard -t image/png -i " + png).c_str()), 0);
+    std::this_thread::sleep_for(300ms);
+    Start();
+    const std::string window = WaitForWindow(kMainWindow);
+    EXPECT_GT(ViewPixels(window, "#FF0000"), 120 * 40 / 2) << "the view does not show the picture";
+    CloseAndExpectExitCode0();
+    std::remove(png.c_str());
+}
+
+// Content that names files (an SVG's pictures, as a picture of its own or
+// inside markup) never makes the program open them: not a local picture,
+// not a FIFO, which would hold the window for good.
+TEST_F(Program, ContentNamingLocalFilesOpensNoneOfThem)
+{
+    const std::string dir = "/tmp/tamsel-e2e-" + std::to_string(getpid()) + "-named";
+    ASSERT_EQ(std::system(("rm -rf " + dir + " && mkdir " + dir + " && mkfifo " + dir + "/fifo && convert -size 8x8 xc:blue " +
+                           dir + "/p.png").c_str()), 0);
+    const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                            "width=\"40\" height=\"40\"><image xlink:href=\"" + dir + "/fifo\" width=\"20\" height=\"20\"/>"
+                            "<image xlink:href=\"file://" + dir + "/p.png\" width=\"20\" height=\"20\"/></svg>";
+    const std::string base64 = Output("printf '%s' '" + svg + "' | base64 -w0");
+    const std::string html = "svg <img src=\"data:image/svg+xml;base64," + base64 + "\"><img src=\"" + dir +
+                             "/fifo\"><img src=\"file://" + dir + "/p.png\">";
+    const struct {
+        const char* what;
+        std::vector<std::string> serve;
+    } cases[] = {
+        {"an SVG picture", {"--serve", "image/svg+xml=" + WriteFile("svg", svg)}},
+        {"markup", {"--serve", "text/html=" + WriteFile("named-html", html)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = {"--targets", "1"};
+        args.insert(args.end(), c.serve.begin(), c.serve.end());
+        const pid_t owner = Spawn(TAMSEL_LAZY_OWNER, args, false);
+        std::this_thread::sleep_for(500ms);
+        const std::string log = dir + "/strace.log";
+        pid_ = Spawn("/usr/bin/strace", {"-f", "-qq", "-e", "trace=open,openat,openat2,stat,newfstatat,statx,access",
+                                         "-o", log, TAMSEL_PROGRAM}, false);
+        ASSERT_FALSE(WaitForWindow(kMainWindow, 20s).empty()) << "the main window did not open";
+        // The window answers: About opens its dialog. (Nothing is copied:
+        // the tracer would follow what serves a copy after the program.)
+        Keys("shift+Tab space");
+        EXPECT_FALSE(WaitForWindow("^About Tamsel =o\\)$", 5s).empty()) << "the window does not answer";
+        Keys("Return"); // OK
+        WaitForWindow(kMainWindow);
+        Keys("alt+F4");
+        int status = -1;
+        for (int i = 0; i < 400 && waitpid(pid_, &status, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(50ms);
+        ASSERT_TRUE(WIFEXITED(status)) << "the program did not end";
+        pid_ = 0;
+        kill(owner, SIGTERM);
+        waitpid(owner, nullptr, 0);
+        EXPECT_EQ(Output("grep -c '" + dir + "/\\(fifo\\|p.png\\)' " + log), "0\n") << Output("grep '" + dir + "' " + log);
+    }
+    std::system(("rm -rf " + dir + " /tmp/tamsel-e2e-" + std::to_string(getpid()) + "-*").c_str());
+}

@@ -3,8 +3,10 @@
 #include "tests/support/UiDriver.h"
 
 #include "platform/Exception.h"
+#include "platform/MemoryClipboardSystem.h"
 #include "platform/TBevel.h"
 #include "platform/TButton.h"
+#include "platform/TClipboard.h"
 #include "platform/TEdit.h"
 #include "platform/TLabel.h"
 #include "platform/TMemo.h"
@@ -20,6 +22,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -439,14 +442,57 @@ protected:
         std::ofstream(dir_ / "style.css") << "body { color: red; }\n";
         edit_ = new TRichEdit(form_);
         edit_->SetBounds(0, 0, 300, 200);
+        // The program's clipboard, which the paste reads; the toolkit's is
+        // never read.
+        auto system = std::make_unique<MemoryClipboardSystem>();
+        system_ = system.get();
+        system_->NameFormat(kHtml, "text/html");
+        system_->NameFormat(kPng, "image/png");
+        system_->NameFormat(kSvg, "image/svg+xml");
+        previous_ = SetClipboard(std::make_unique<TClipboard>(std::move(system)));
     }
     void TearDown() override
     {
+        SetClipboard(std::move(previous_));
         std::filesystem::remove_all(dir_);
         ControlTest::TearDown();
     }
 
-    static void Offer(QMimeData* data) { QGuiApplication::clipboard()->setMimeData(data); }
+    static constexpr FormatId kHtml = 0xC001;
+    static constexpr FormatId kPng = 0xC002;
+    static constexpr FormatId kSvg = 0xC003;
+
+    // Puts markup and text (either may be empty: not offered) on the
+    // program's clipboard.
+    void Offer(const QString& html, const std::string& text = {})
+    {
+        std::vector<std::pair<FormatId, std::string>> formats;
+        if (!html.isEmpty())
+            formats.emplace_back(kHtml, html.toStdString());
+        if (!text.empty())
+            formats.emplace_back(kTextFormat, text + std::string(1, '\0'));
+        system_->Replace(std::move(formats));
+    }
+
+    static QByteArray Png(int width, int height, QColor colour)
+    {
+        QImage picture(width, height, QImage::Format_RGB32);
+        picture.fill(colour);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        return png;
+    }
+
+    static bool Shows(const QImage& shown, QColor colour)
+    {
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (shown.pixelColor(x, y) == colour)
+                    return true;
+        return false;
+    }
 
     // HTML that names files of the folder in every way a page can.
     QString NamingHtml() const
@@ -470,14 +516,17 @@ protected:
 
     std::filesystem::path dir_;
     TRichEdit* edit_ = nullptr;
+    MemoryClipboardSystem* system_ = nullptr;
+    std::unique_ptr<TClipboard> previous_;
 };
 
 TEST_F(RichEditTest, PasteOfAnEmptyClipboardLeavesItEmpty)
 {
-    Offer(new QMimeData);
+    Offer({});
     edit_->PasteFromClipboard();
-    QGuiApplication::clipboard()->clear();
+    system_->HoldOpen(); // cannot be read
     edit_->PasteFromClipboard();
+    system_->Release();
     EXPECT_EQ(edit_->Text(), "");
 }
 
@@ -493,10 +542,7 @@ TEST_F(RichEditTest, PastedContentNeverMakesItOpenTheFilesItNames)
     Render(&stock);
     ASSERT_GT(watch.Events(), 0) << "the stock control no longer reads named files";
 
-    auto* data = new QMimeData;
-    data->setHtml(NamingHtml());
-    data->setText(QStringLiteral("pasted"));
-    Offer(data);
+    Offer(NamingHtml(), "pasted");
     edit_->PasteFromClipboard();
     Render(WidgetOf(*edit_));
     EXPECT_THAT(edit_->Text(), ::testing::HasSubstr("pasted"));
@@ -511,25 +557,76 @@ TEST_F(RichEditTest, PastedContentNeverMakesItOpenTheFilesItNames)
 
 TEST_F(RichEditTest, ImagesInsideThePastedContentAreDrawn)
 {
-    QImage picture(40, 40, QImage::Format_RGB32);
-    picture.fill(QColor(0, 0, 255));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    auto* data = new QMimeData;
-    data->setHtml(QStringLiteral(R"(<img src="data:image/png;base64,%1">)")
-                      .arg(QString::fromLatin1(png.toBase64())));
-    Offer(data);
+    const QByteArray png = Png(40, 40, QColor(0, 0, 255));
+    Offer(QStringLiteral(R"(<img src="data:image/png;base64,%1">)").arg(QString::fromLatin1(png.toBase64())));
     edit_->PasteFromClipboard();
-    const QImage shown = WidgetOf(*edit_)->grab().toImage();
-    bool blue = false;
-    for (int y = 0; y < shown.height() && !blue; ++y) {
-        for (int x = 0; x < shown.width() && !blue; ++x) {
-            blue = shown.pixelColor(x, y) == QColor(0, 0, 255);
-        }
+    EXPECT_TRUE(Shows(WidgetOf(*edit_)->grab().toImage(), QColor(0, 0, 255)));
+}
+
+TEST_F(RichEditTest, APictureAloneIsShownNeverWiderThanTheView)
+{
+    for (const int width : {60, 2000}) {
+        SCOPED_TRACE(width);
+        const QByteArray png = Png(width, 40, QColor(255, 0, 0));
+        system_->Replace({{kPng, std::string(png.constData(), static_cast<std::size_t>(png.size()))}});
+        edit_->Lines().Clear();
+        edit_->PasteFromClipboard();
+        auto* view = static_cast<QTextEdit*>(WidgetOf(*edit_));
+        EXPECT_TRUE(Shows(view->grab().toImage(), QColor(255, 0, 0)));
+        EXPECT_LE(view->document()->idealWidth(), view->viewport()->width());
+        EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
     }
-    EXPECT_TRUE(blue);
+    // Bytes that are no picture: nothing, and nothing reported.
+    system_->Replace({{kPng, "not a picture"}});
+    edit_->Lines().Clear();
+    edit_->PasteFromClipboard();
+    EXPECT_EQ(edit_->Text(), "");
+}
+
+TEST_F(RichEditTest, SvgPicturesAreNeverDecodedSoTheFilesTheyNameAreNotRead)
+{
+    const QString dir = QString::fromStdString(dir_.string());
+    const QString svg = QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" )"
+                                       R"(xmlns:xlink="http://www.w3.org/1999/xlink" width="20" height="20">)"
+                                       R"(<image xlink:href="%1/picture.png" width="20" height="20"/>)"
+                                       R"(<image xlink:href="file://%1/picture.png" width="20" height="20"/></svg>)")
+                            .arg(dir);
+    OpenWatch watch(dir_);
+    // As a picture of its own, and inside markup as a data: URL (also as a
+    // background, which the toolkit's importer decodes itself).
+    const QString url = QStringLiteral("data:image/svg+xml;base64,") + QString::fromLatin1(svg.toUtf8().toBase64());
+    system_->Replace({{kSvg, svg.toStdString()}});
+    edit_->PasteFromClipboard();
+    Render(WidgetOf(*edit_));
+    EXPECT_EQ(edit_->Text(), "");
+    Offer(QStringLiteral(R"(svg<img src="%1"><table background="%1"><tr><td>x</td></tr></table>)").arg(url));
+    edit_->PasteFromClipboard();
+    Render(WidgetOf(*edit_));
+    EXPECT_THAT(edit_->Text(), ::testing::HasSubstr("svg"));
+    EXPECT_EQ(watch.Events(), 0);
+}
+
+// The user's paste keys read the program's clipboard, never the toolkit's.
+TEST_F(RichEditTest, PasteKeysPasteTheProgramsClipboardAtTheCaret)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("toolkit"));
+    QWidget* view = WidgetOf(*edit_);
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_V, Qt::ControlModifier}, std::pair{Qt::Key_Insert, Qt::ShiftModifier}}) {
+        edit_->Lines().Clear();
+        Offer(QStringLiteral("<b>program</b>"), "program");
+        QTest::keyClick(view, key, modifiers);
+        EXPECT_EQ(edit_->Text(), "program");
+        // The text's own bound: at most the control's capacity.
+        Offer({}, std::string(200000, 'x'));
+        QTest::keyClick(view, key, modifiers);
+        EXPECT_EQ(edit_->Text().size(), 64u * 1024u);
+    }
+    // Read-only: nothing.
+    edit_->Lines().Clear();
+    edit_->SetReadOnly(true);
+    QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit_->Text(), "");
 }
 
 } // namespace
