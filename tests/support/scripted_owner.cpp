@@ -19,6 +19,13 @@
 //   --forever            ... and the pieces never end
 //   --piece-delay MS     ... each piece put MS after the previous one was taken
 //   --announce SIZE      ... announcing SIZE bytes (default: the text's size)
+//   --steal-piece K      ... and the owner deletes the K-th piece itself
+//   --odd-type K         ... and the K-th piece is of type STRING
+//   --odd-format K       ... and the K-th piece is of format 16
+//   --forge-notify       ... and each piece is announced first by a property
+//                        change notice the owner sends itself
+//   --notify-first       the answer comes 200 ms before the data is put
+//   --notify-property P  the data is put in property P, and the answer names it
 
 #include <xcb/xcb.h>
 
@@ -54,6 +61,12 @@ struct Options {
     bool forever = false;
     int pieceDelay = 0;
     std::optional<std::size_t> announce;
+    long stealPiece = 0;
+    long oddType = 0;
+    long oddFormat = 0;
+    bool forgeNotify = false;
+    bool notifyFirst = false;
+    std::string notifyProperty;
 };
 
 Options Parse(int argc, char** argv)
@@ -67,6 +80,14 @@ Options Parse(int argc, char** argv)
         }
         if (name == "--forever") {
             options.forever = true;
+            continue;
+        }
+        if (name == "--forge-notify") {
+            options.forgeNotify = true;
+            continue;
+        }
+        if (name == "--notify-first") {
+            options.notifyFirst = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -103,6 +124,14 @@ Options Parse(int argc, char** argv)
             options.pieceDelay = std::stoi(value);
         } else if (name == "--announce") {
             options.announce = std::stoul(value);
+        } else if (name == "--steal-piece") {
+            options.stealPiece = std::stol(value);
+        } else if (name == "--odd-type") {
+            options.oddType = std::stol(value);
+        } else if (name == "--odd-format") {
+            options.oddFormat = std::stol(value);
+        } else if (name == "--notify-property") {
+            options.notifyProperty = value;
         } else {
             std::fprintf(stderr, "scripted_owner: unknown option %s\n", name.c_str());
             std::exit(2);
@@ -135,6 +164,7 @@ struct Transfer {
     std::string data;
     std::size_t offset = 0;
     long pieces = 0;
+    bool stolen = false; // the owner deleted the last piece itself
 };
 
 class Owner {
@@ -161,6 +191,18 @@ public:
     {
         for (const Transfer& transfer : transfers_)
             if (transfer.requestor == notify.window && transfer.property == notify.atom) {
+                if (transfer.stolen) {
+                    // Its own deletion: the next piece follows at once.
+                    const_cast<Transfer&>(transfer).stolen = false;
+                } else if (options_.forgeNotify) {
+                    xcb_property_notify_event_t forged{};
+                    forged.response_type = XCB_PROPERTY_NOTIFY;
+                    forged.window = notify.window;
+                    forged.atom = notify.atom;
+                    forged.state = XCB_PROPERTY_NEW_VALUE;
+                    xcb_send_event(conn_, 0, notify.window, XCB_EVENT_MASK_PROPERTY_CHANGE,
+                                   reinterpret_cast<const char*>(&forged));
+                }
                 xcb_selection_request_event_t request{};
                 request.requestor = transfer.requestor;
                 request.property = transfer.property;
@@ -195,15 +237,29 @@ private:
     void Answer(const xcb_selection_request_event_t& request, int number)
     {
         xcb_atom_t property = request.property == XCB_NONE ? request.target : request.property;
+        if (!options_.notifyProperty.empty())
+            property = Intern(conn_, options_.notifyProperty);
+        std::string text = options_.text ? *options_.text : "reply " + std::to_string(number);
+        if (options_.notifyFirst && request.target == utf8_) {
+            Notify(request, property);
+            xcb_flush(conn_);
+            poll(nullptr, 0, 200);
+            PutText(request.requestor, property, std::move(text));
+            return;
+        }
         if (std::find(refused_.begin(), refused_.end(), request.target) != refused_.end())
             property = XCB_NONE;
         else if (request.target == targets_)
             PutTargets(request.requestor, property);
         else if (request.target == utf8_)
-            PutText(request.requestor, property, options_.text ? *options_.text : "reply " + std::to_string(number));
+            PutText(request.requestor, property, std::move(text));
         else
             property = XCB_NONE;
+        Notify(request, property);
+    }
 
+    void Notify(const xcb_selection_request_event_t& request, xcb_atom_t property)
+    {
         xcb_selection_notify_event_t notify{};
         notify.response_type = XCB_SELECTION_NOTIFY;
         notify.time = request.time;
@@ -258,9 +314,16 @@ private:
             piece = transfer->data.substr(std::min(transfer->offset, transfer->data.size()), options_.incr);
             transfer->offset += piece.size();
         }
-        xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, requestor, property, utf8_, 8,
-                            static_cast<std::uint32_t>(piece.size()), piece.data());
         ++transfer->pieces;
+        const bool oddFormat = transfer->pieces == options_.oddFormat;
+        xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, requestor, property,
+                            transfer->pieces == options_.oddType ? xcb_atom_t{XCB_ATOM_STRING} : utf8_,
+                            oddFormat ? 16 : 8, static_cast<std::uint32_t>(oddFormat ? piece.size() / 2 : piece.size()),
+                            piece.data());
+        if (transfer->pieces == options_.stealPiece) {
+            xcb_delete_property(conn_, requestor, property);
+            transfer->stolen = true;
+        }
         if (options_.dieAfter > 0 && transfer->pieces >= options_.dieAfter) {
             xcb_flush(conn_);
             std::_Exit(0); // in the middle of the transfer, as a crash would
