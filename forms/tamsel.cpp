@@ -8,6 +8,7 @@
 #include "platform/TClipboard.h"
 
 #include <charconv>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,7 @@ TMainForm::TMainForm()
 {
     ApplyLayout<TMainForm>(*this, kWindow, kControls);
     OnCreate = [this](TObject* sender) { FormCreate(sender); };
+    OnActivate = [this](TObject* sender) { FormActivate(sender); };
     // The lines of the formats view offer the format's name and bytes.
     FormatsMemo->SetLineMenuItem(
         [](int line) {
@@ -92,7 +94,19 @@ TMainForm::TMainForm()
 
 void TMainForm::FormCreate(TObject*)
 {
+    // Cleared when the refresh goes through.
+    refreshOnActivate_ = true;
     RefreshClpBrdView();
+    refreshOnActivate_ = false;
+}
+
+void TMainForm::FormActivate(TObject*)
+{
+    // An owner (or a bridge, as XWayland's on wlroots) may refuse a window
+    // that has never had the focus: the start-up refresh it refused is
+    // tried once more when the window first has it.
+    if (std::exchange(refreshOnActivate_, false) && ClipboardReadRefused())
+        RefreshClpBrdView();
 }
 
 void TMainForm::BinMemoRefreshBtnClick(TObject*)

@@ -31,8 +31,12 @@ public:
     void ClrBinEditBtnClick(TObject* Sender);
     void AboutBtnClick(TObject* Sender);
     void FormCreate(TObject* Sender);
+    void FormActivate(TObject* Sender);
 
     TMainForm();
+
+private:
+    bool refreshOnActivate_ = false;
 };
 
 // The one main window. It designates the window from before its

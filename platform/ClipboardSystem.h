@@ -65,6 +65,15 @@ public:
     const char* what() const noexcept override { return "clipboard busy"; }
 };
 
+// Thrown by a system when the program holding the clipboard (or a bridge
+// standing in for it) refuses to give what it offers: reported as
+// ClipboardBusy is. Asked again later (say once the program's window has the
+// focus, which some bridges wait for) it may give it.
+class ClipboardRefused : public ClipboardBusy {
+public:
+    const char* what() const noexcept override { return "clipboard read refused"; }
+};
+
 // Thrown by a system when the data asked for is larger than it is willing to
 // take in (an owner can make a transfer that never ends).
 class ClipboardTooLarge : public std::exception {

@@ -16,11 +16,21 @@ constexpr const char* kTooLarge = "Clipboard text too large";
 
 // Runs one call into the system, reporting an unreachable clipboard the way a
 // clipboard held open by another program is reported.
+bool& LastRefused()
+{
+    static bool refused = false;
+    return refused;
+}
+
 template <typename Call>
 auto Reach(Call&& call) -> decltype(call())
 {
+    LastRefused() = false;
     try {
         return call();
+    } catch (const ClipboardRefused&) {
+        LastRefused() = true;
+        throw ClipboardError(kCannotOpen);
     } catch (const ClipboardBusy&) {
         throw ClipboardError(kCannotOpen);
     } catch (const ClipboardTooLarge&) {
@@ -186,6 +196,11 @@ FormatData TClipboard::ReadFormat(FormatId format)
 {
     ClipboardOpen open(*this);
     return Reach([&] { return system_->ReadFormat(format); });
+}
+
+bool ClipboardReadRefused()
+{
+    return LastRefused();
 }
 
 TClipboard* Clipboard()

@@ -93,6 +93,10 @@ private:
 // fails as a clipboard that cannot be opened does.
 TClipboard* Clipboard();
 
+// Whether the last clipboard operation failed because the owner refused to
+// give what it offers (reported as a clipboard that cannot be opened).
+bool ClipboardReadRefused();
+
 // Puts `clipboard` in place of the process-wide one (tests run on a memory
 // system this way). Returns the previous one.
 std::unique_ptr<TClipboard> SetClipboard(std::unique_ptr<TClipboard> clipboard);

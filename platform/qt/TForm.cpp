@@ -29,6 +29,15 @@ protected:
         form_.CloseRequested();
     }
 
+    void changeEvent(QEvent* event) override
+    {
+        // Told after the activation is through, so that the handler may
+        // take its time and open windows of its own.
+        if (event->type() == QEvent::ActivationChange && isActiveWindow())
+            QMetaObject::invokeMethod(this, [this] { form_.Activated(); }, Qt::QueuedConnection);
+        QWidget::changeEvent(event);
+    }
+
     void keyPressEvent(QKeyEvent* event) override
     {
         switch (event->key()) {

@@ -184,7 +184,7 @@ std::optional<std::string> X11ClipboardSystem::GetDataWatched(FormatId format, c
             const std::vector<FormatId>& listed = Now().formats;
             if (std::find(listed.begin(), listed.end(), format) == listed.end())
                 return std::nullopt;
-            throw ClipboardBusy();
+            throw ClipboardRefused();
         }
         if (!reply)
             return std::nullopt;
@@ -297,7 +297,7 @@ std::optional<std::string> X11ClipboardSystem::ConvertFirst(const std::vector<Fo
         return std::nullopt; // nobody owns it now
     }
     if (refused)
-        throw ClipboardBusy();
+        throw ClipboardRefused();
     return std::nullopt;
 }
 

@@ -50,7 +50,7 @@ std::vector<FormatId> X11SelectionReader::Targets(std::size_t max)
     const xcb_atom_t targetsAtom = connection_->Atoms().targets;
     std::optional<Reply> reply = Convert(targetsAtom, limit);
     if (reply && reply->refused)
-        throw ClipboardBusy(); // a list refused is no empty list
+        throw ClipboardRefused(); // a list refused is no empty list
     // The type is ATOM; a few owners name it after the target.
     if (reply && reply->format == 32 && (reply->type == XCB_ATOM_ATOM || reply->type == targetsAtom)) {
         targets.resize(reply->data.size() / sizeof(FormatId));

@@ -12,6 +12,7 @@
 //   --targets-format F   its format: 8, 16 or 32 (default 32)
 //   --targets-bytes B    only the first B bytes of the answer
 //   --refuse TARGET      requests for TARGET get property None
+//   --refuse-first K     so do the first K requests, whatever they ask for
 //   --text FILE          UTF8_STRING gives the file's bytes (default: "reply N"
 //                        for the N-th request)
 //   --incr SIZE          UTF8_STRING goes by INCR, in pieces of SIZE bytes
@@ -55,6 +56,7 @@ struct Options {
     int targetsFormat = 32;
     std::optional<std::size_t> targetsBytes;
     std::vector<std::string> refused;
+    int refuseFirst = 0;
     std::optional<std::string> text;
     std::size_t incr = 0;
     long dieAfter = 0;
@@ -109,6 +111,8 @@ Options Parse(int argc, char** argv)
             options.targetsBytes = std::stoul(value);
         } else if (name == "--refuse") {
             options.refused.push_back(value);
+        } else if (name == "--refuse-first") {
+            options.refuseFirst = std::stoi(value);
         } else if (name == "--text") {
             std::ifstream file(value, std::ios::binary);
             if (!file) {
@@ -247,7 +251,8 @@ private:
             PutText(request.requestor, property, std::move(text));
             return;
         }
-        if (std::find(refused_.begin(), refused_.end(), request.target) != refused_.end())
+        if (number <= options_.refuseFirst ||
+            std::find(refused_.begin(), refused_.end(), request.target) != refused_.end())
             property = XCB_NONE;
         else if (request.target == targets_)
             PutTargets(request.requestor, property);

@@ -237,6 +237,28 @@ TEST_F(Program, AClipboardThatCannotBeOpenedAtStartIsReportedThenTheWindowWorks)
     waitpid(owner, nullptr, 0);
 }
 
+// An owner (or a bridge, as XWayland's on wlroots) that refuses a window
+// that never had the focus: the start-up read is reported as failed, not
+// shown as an empty clipboard, and is made again once the window has the
+// focus.
+TEST_F(Program, AReadRefusedAtStartIsReportedAndMadeAgainWhenTheWindowGetsTheFocus)
+{
+    const pid_t owner = Spawn(TAMSEL_LAZY_OWNER, {"--refuse-first", "1"}, false);
+    std::this_thread::sleep_for(500ms);
+    pid_ = Spawn(TAMSEL_PROGRAM);
+    ASSERT_FALSE(WaitForWindow("^tamselproj$").empty()) << "no message box";
+    Keys("Return");
+    ASSERT_FALSE(WaitForWindow(kMainWindow).empty()) << "the main window did not open";
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(Output("xdotool search --onlyvisible --name '^tamselproj$'"), "") << "a message box is open";
+    // The owner's text is its answer to its third request ("reply 3").
+    Keys("Tab ctrl+a ctrl+c"); // BinMemo
+    EXPECT_EQ(ClipboardText(), "114 101 112 108 121 32 51 \r\n");
+    CloseAndExpectExitCode0();
+    kill(owner, SIGTERM);
+    waitpid(owner, nullptr, 0);
+}
+
 // Owners that cannot be trusted, met at start: each is reported or shown for
 // what it is, and the window works afterwards.
 TEST_F(Program, HostileOwnersAtStartAreReportedOrShownAndTheWindowWorksAfter)
