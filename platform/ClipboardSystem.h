@@ -150,6 +150,17 @@ public:
 
     virtual int CountFormats() = 0;
 
+    // Whether the formats offered include text, decided from the list alone
+    // (no data is read), while open. By default: the list holds the 8-bit
+    // or the UTF-16 text format.
+    virtual bool HasText()
+    {
+        for (const FormatId format : ListFormats())
+            if (format == kTextFormat || format == kUnicodeTextFormat)
+                return true;
+        return false;
+    }
+
     // 0 gives the first format; the last gives 0.
     virtual FormatId EnumFormats(FormatId previous) = 0;
 

@@ -158,6 +158,12 @@ void TClipboard::SetAs(FormatId format, std::string_view data, std::size_t termi
     Reach([&] { return system_->SetData(format, std::move(block)); });
 }
 
+bool TClipboard::HasText()
+{
+    ClipboardOpen open(*this);
+    return Reach([&] { return system_->HasText(); });
+}
+
 int TClipboard::FormatCount()
 {
     return Reach([&] { return system_->CountFormats(); });

@@ -39,6 +39,10 @@ public:
     // Does not open the clipboard.
     int FormatCount();
 
+    // Whether there is text to paste, from the formats alone (nothing of
+    // the text is read): for a menu's Paste.
+    bool HasText();
+
     // The identifier at `index`, enumerated afresh from the first format:
     // one past the last gives 0, and higher indexes start over.
     FormatId Formats(int index);

@@ -301,6 +301,17 @@ std::optional<std::string> X11ClipboardSystem::ConvertFirst(const std::vector<Fo
     return std::nullopt;
 }
 
+bool X11ClipboardSystem::HasText()
+{
+    if (!open_)
+        return false;
+    const std::vector<FormatId>& formats = Now().formats;
+    for (const FormatId text : {FormatId{reader_.Atoms().utf8String}, FormatId{XCB_ATOM_STRING}})
+        if (std::find(formats.begin(), formats.end(), text) != formats.end())
+            return true;
+    return false;
+}
+
 int X11ClipboardSystem::CountFormats()
 {
     // Not opened for.

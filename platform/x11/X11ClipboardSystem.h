@@ -65,6 +65,8 @@ public:
     // The text told of piece by piece as an incremental transfer brings it.
     std::optional<std::string> GetDataWatched(FormatId format, const ArrivalWatch& watch) override;
     int CountFormats() override;
+    // UTF8_STRING or STRING offered: what the text is read as.
+    bool HasText() override;
     FormatId EnumFormats(FormatId previous) override;
     FormatId FormatAt(int index) override;
     // The atom's name.

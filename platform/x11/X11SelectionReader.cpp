@@ -124,9 +124,11 @@ void X11SelectionReader::Wait(Clock::duration timeout)
     // others, and through its watch of our owner's connection, ours) until
     // our connection has something or the time is up. Input waits: the loop
     // holds it back without waking up for it.
-    loop_.PumpWithoutInput(fd, std::chrono::milliseconds(ms));
+    const bool goOn = loop_.PumpWithoutInput(fd, std::chrono::milliseconds(ms));
     if (owner_)
         owner_->Dispatch();
+    if (!goOn)
+        throw ClipboardBusy(); // the user gave up on it
 }
 
 XcbPtr<xcb_generic_event_t> X11SelectionReader::NextEvent(Clock::time_point deadline)

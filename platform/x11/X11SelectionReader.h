@@ -7,7 +7,7 @@
 // - one that makes no progress for `patience` makes the read throw
 //   ClipboardBusy, and so does one that dies in the middle of a transfer (at
 //   once, when the server reports it) or that keeps one going for longer than
-//   `maxTransfer`;
+//   `maxTransfer`, and so does the user's giving up (HostLoop.h);
 // - a read takes in at most the limit it is given: the caller hears that the
 //   owner offered more ("cut").
 //

@@ -693,8 +693,9 @@ TEST_F(X11ClipboardTest, OwnerThatDoesNotAnswerFailsInTwoSecondsWithoutSpinningA
     EXPECT_EQ(clipboard->GetAsText(), "reply 3");
     EXPECT_EQ(clipboard->FormatCount(), 2);
 
-    // The click was waiting all along (the toolkit hands held input on with
-    // the next event from the server).
+    // The click was waiting all along: held, it is handed on once the loop
+    // goes idle, as it does when a command has ended.
+    Idle();
     ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", "60", "60"}), 0);
     EXPECT_TRUE(RunUntil([&] { return input.clicks > 0; }, 5000));
 }
