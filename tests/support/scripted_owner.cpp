@@ -11,6 +11,7 @@
 //   --targets-type NAME  the type of the TARGETS answer (default ATOM)
 //   --targets-format F   its format: 8, 16 or 32 (default 32)
 //   --targets-bytes B    only the first B bytes of the answer
+//   --selection NAME     owns NAME (PRIMARY, ...) instead of CLIPBOARD
 //   --refuse TARGET      requests for TARGET get property None
 //   --refuse-first K     so do the first K requests, whatever they ask for
 //   --text FILE          UTF8_STRING gives the file's bytes (default: "reply N"
@@ -55,6 +56,7 @@ struct Options {
     std::string targetsType = "ATOM";
     int targetsFormat = 32;
     std::optional<std::size_t> targetsBytes;
+    std::string selection = "CLIPBOARD";
     std::vector<std::string> refused;
     int refuseFirst = 0;
     std::optional<std::string> text;
@@ -109,6 +111,8 @@ Options Parse(int argc, char** argv)
             options.targetsFormat = std::stoi(value);
         } else if (name == "--targets-bytes") {
             options.targetsBytes = std::stoul(value);
+        } else if (name == "--selection") {
+            options.selection = value;
         } else if (name == "--refuse") {
             options.refused.push_back(value);
         } else if (name == "--refuse-first") {
@@ -362,8 +366,8 @@ int main(int argc, char** argv)
     const xcb_window_t window = xcb_generate_id(conn);
     xcb_create_window(conn, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const xcb_atom_t clipboard = Intern(conn, options.selection);
     Owner owner(conn, std::move(options));
-    const xcb_atom_t clipboard = Intern(conn, "CLIPBOARD");
     xcb_set_selection_owner(conn, window, clipboard, XCB_CURRENT_TIME);
     xcb_get_selection_owner_reply_t* current =
         xcb_get_selection_owner_reply(conn, xcb_get_selection_owner(conn, clipboard), nullptr);
