@@ -94,18 +94,20 @@ TMainForm::TMainForm()
 
 void TMainForm::FormCreate(TObject*)
 {
-    // Cleared when the refresh goes through.
-    refreshOnActivate_ = true;
+    startFailed_ = true; // left set when the refresh fails
     RefreshClpBrdView();
-    refreshOnActivate_ = false;
+    startFailed_ = false;
+    startEmpty_ = FormatsMemo->Lines().Count() == 0;
 }
 
 void TMainForm::FormActivate(TObject*)
 {
-    // An owner (or a bridge, as XWayland's on wlroots) may refuse a window
-    // that has never had the focus: the start-up refresh it refused is
-    // tried once more when the window first has it.
-    if (std::exchange(refreshOnActivate_, false) && ClipboardReadRefused())
+    // A bridge to another windowing system (XWayland's on wlroots) may
+    // offer the clipboard, or let it be read, only once a window of the
+    // program has the focus: a start-up refresh that was refused, or found
+    // nothing, is made once more when the window first has it.
+    const bool refused = std::exchange(startFailed_, false) && ClipboardReadRefused();
+    if (std::exchange(startEmpty_, false) || refused)
         RefreshClpBrdView();
 }
 

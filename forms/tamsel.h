@@ -36,7 +36,9 @@ public:
     TMainForm();
 
 private:
-    bool refreshOnActivate_ = false;
+    // What the start-up refresh met, until the window first has the focus.
+    bool startFailed_ = false;
+    bool startEmpty_ = false;
 };
 
 // The one main window. It designates the window from before its
