@@ -947,6 +947,30 @@ TEST_F(X11OwnerTest, AManagerThatAnswersButDoesNotTakeTheClipboardLeavesItToTheK
     manager->process->waitForFinished();
 }
 
+// The other selections through the same reader and owner: byte for byte,
+// apart from the clipboard, and not kept after the end.
+TEST_F(X11OwnerTest, ThePrimaryAndSecondarySelectionsAreReadAndWrittenApartFromTheClipboard)
+{
+    const std::string bytes = "\x48\xc8\x41\x01\xff";
+    PutWithXclip("clip");
+    for (const auto& [selection, name] : {std::pair{Selection::Primary, "primary"}, std::pair{Selection::Secondary, "secondary"}}) {
+        SCOPED_TRACE(name);
+        QProcess xclip;
+        xclip.start("xclip", {"-quiet", "-selection", name, "-i"});
+        ASSERT_TRUE(xclip.waitForStarted());
+        xclip.write(ToQt(bytes));
+        xclip.closeWriteChannel();
+        auto selected = std::make_unique<TClipboard>(std::make_unique<X11ClipboardSystem>(selection));
+        EXPECT_TRUE(RunUntil([&] { return selected->GetAsText() == bytes; }, 3000));
+        selected->SetAsText("mine");
+        EXPECT_EQ(Read("xclip", {"-o", "-selection", name}), "mine");
+        EXPECT_TRUE(RunUntil([&] { return xclip.state() == QProcess::NotRunning; }, 3000)) << "xclip kept it";
+        selected.reset();
+        EXPECT_EQ(Keepers(), 0);
+        EXPECT_EQ(Read("xclip", {"-o", "-selection", "clipboard"}), "clip");
+    }
+}
+
 TEST_F(X11OwnerTest, OneRefreshAsksOnceAndTheNextAsksAfresh)
 {
     // The scripted owner answers "reply N" to its N-th request: new content
