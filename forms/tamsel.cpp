@@ -97,7 +97,7 @@ void TMainForm::FormCreate(TObject*)
     startFailed_ = true; // left set when the refresh fails
     RefreshClpBrdView();
     startFailed_ = false;
-    startEmpty_ = FormatsMemo->Lines().Count() == 0;
+    startWithheld_ = FormatsMemo->Lines().Count() == 0 && ClipboardMayBeWithheld();
 }
 
 void TMainForm::FormActivate(TObject*)
@@ -105,9 +105,10 @@ void TMainForm::FormActivate(TObject*)
     // A bridge to another windowing system (XWayland's on wlroots) may
     // offer the clipboard, or let it be read, only once a window of the
     // program has the focus: a start-up refresh that was refused, or found
-    // nothing, is made once more when the window first has it.
+    // nothing where that may be why, is made once more when the window
+    // first has it.
     const bool refused = std::exchange(startFailed_, false) && ClipboardReadRefused();
-    if (std::exchange(startEmpty_, false) || refused)
+    if (std::exchange(startWithheld_, false) || refused)
         RefreshClpBrdView();
 }
 

@@ -38,7 +38,7 @@ public:
 private:
     // What the start-up refresh met, until the window first has the focus.
     bool startFailed_ = false;
-    bool startEmpty_ = false;
+    bool startWithheld_ = false;
 };
 
 // The one main window. It designates the window from before its

@@ -150,6 +150,11 @@ public:
 
     virtual int CountFormats() = 0;
 
+    // Whether the last read found the clipboard empty where a bridge to
+    // another windowing system may be holding it back until a window of the
+    // program has the focus (XWayland's on wlroots does).
+    virtual bool MayBeWithheld() const { return false; }
+
     // Whether the formats offered include text, decided from the list alone
     // (no data is read), while open. By default: the list holds the 8-bit
     // or the UTF-16 text format.

@@ -209,6 +209,11 @@ bool ClipboardReadRefused()
     return LastRefused();
 }
 
+bool ClipboardMayBeWithheld()
+{
+    return Clipboard()->System().MayBeWithheld();
+}
+
 TClipboard* Clipboard()
 {
     std::unique_ptr<TClipboard>& instance = Instance();

@@ -100,6 +100,9 @@ TClipboard* Clipboard();
 // Whether the last clipboard operation failed because the owner refused to
 // give what it offers (reported as a clipboard that cannot be opened).
 bool ClipboardReadRefused();
+// Whether the clipboard's last read found it empty where it may yet be
+// held back from a program none of whose windows has had the focus.
+bool ClipboardMayBeWithheld();
 
 // Puts `clipboard` in place of the process-wide one (tests run on a memory
 // system this way). Returns the previous one.

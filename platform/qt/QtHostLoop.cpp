@@ -98,6 +98,12 @@ bool IsInput(QEvent::Type type)
 
 } // namespace
 
+QEvent::Type DeferredCommandEvent()
+{
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
 // One command's wait: holds the input, shows the busy cursor, hears a cancel.
 class QtHostLoop::Waiting final : public QObject {
 public:
@@ -144,7 +150,7 @@ protected:
             cancelled_ = cancelled_ || type == QEvent::KeyPress;
             return true;
         }
-        if ((toWindow && IsInput(type)) || type == QEvent::Shortcut) {
+        if ((toWindow && IsInput(type)) || type == QEvent::Shortcut || type == DeferredCommandEvent()) {
             if (held_.size() < kMostHeld)
                 held_.emplace_back(receiver, std::unique_ptr<QEvent>(event->clone()));
             return true;

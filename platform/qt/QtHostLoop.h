@@ -26,6 +26,11 @@
 
 namespace tamsel::qt {
 
+// Events of this type, posted to start something of the program's own (a
+// form's handler), are held during a wait as input is: a command does not
+// begin inside another one's read.
+QEvent::Type DeferredCommandEvent();
+
 class QtHostLoop final : public HostLoop {
 public:
     QtHostLoop();

@@ -8,6 +8,7 @@
 #include "platform/x11/X11SelectionOwner.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <utility>
 
@@ -299,6 +300,12 @@ std::optional<std::string> X11ClipboardSystem::ConvertFirst(const std::vector<Fo
     if (refused)
         throw ClipboardRefused();
     return std::nullopt;
+}
+
+bool X11ClipboardSystem::MayBeWithheld() const
+{
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return reader_.Unowned() && wayland != nullptr && *wayland != '\0';
 }
 
 bool X11ClipboardSystem::HasText()

@@ -67,6 +67,8 @@ public:
     int CountFormats() override;
     // UTF8_STRING or STRING offered: what the text is read as.
     bool HasText() override;
+    // Found no owner, under a Wayland compositor (through XWayland).
+    bool MayBeWithheld() const override;
     FormatId EnumFormats(FormatId previous) override;
     FormatId FormatAt(int index) override;
     // The atom's name.

@@ -269,7 +269,8 @@ std::optional<X11SelectionReader::Reply> X11SelectionReader::Convert(xcb_atom_t 
         if (notify->property == XCB_NONE) {
             // The server answers so for a selection nobody owns; an owner
             // (or a bridge standing in for one) that answers so refused.
-            if (!HasOwner())
+            unowned_ = !HasOwner();
+            if (unowned_)
                 return std::nullopt;
             Reply refused;
             refused.refused = true;
@@ -280,6 +281,7 @@ std::optional<X11SelectionReader::Reply> X11SelectionReader::Convert(xcb_atom_t 
         if (notify->property != connection_->Atoms().property)
             throw ClipboardBusy();
         property = notify->property;
+        unowned_ = false;
         break;
     }
 

@@ -50,6 +50,8 @@ public:
     void Drain();
     // Changes of the selection's owner seen, and new connections.
     std::uint64_t Changes() const { return changes_; }
+    // The last conversion found no owner.
+    bool Unowned() const { return unowned_; }
 
     // The atoms the owner offers, in its order, at most `max`; empty without
     // an owner, when it refuses, or when its answer is no list of atoms.
@@ -115,6 +117,7 @@ private:
     bool converting_ = false;
     bool ownerSet_ = false;    // a new owner took the selection since it began
     bool sourceGone_ = false;  // the owner it asked went away
+    bool unowned_ = false;
 };
 
 } // namespace tamsel
