@@ -26,12 +26,22 @@ exe=$windows/app/tamselproj.exe
 tool=$windows/tests/platform/win32/win32_clipboard_tool.exe
 title="Tamsel =o)"
 file=$(mktemp)
-trap 'rm -f "$file"; pkill -x xclip || true' EXIT
+# Only the owner this script started is ended: a user's own xclip stays.
+owner=
+end_owner() {
+  if [[ -n $owner ]]; then
+    kill "$owner" 2>/dev/null || true
+    wait "$owner" 2>/dev/null || true
+    owner=
+  fi
+}
+trap 'rm -f "$file"; end_owner' EXIT
 
 fresh() { head -c $((mib << 20)) /dev/urandom | tr '\0' '\1' >"$file"; }
 xclip_owns() { # the clipboard of xclip with the file's bytes, once it owns it
-  pkill -x xclip || true
-  xclip -quiet -selection clipboard -t UTF8_STRING -i "$1" >/dev/null 2>&1 &
+  end_owner
+  xclip -quiet -selection clipboard -t UTF8_STRING -i "$1" >/dev/null 2>&1 & # -quiet: stays in the foreground
+  owner=$!
   for _ in $(seq 100); do
     xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -q UTF8_STRING && return
     sleep 0.05
@@ -41,7 +51,7 @@ xclip_owns() { # the clipboard of xclip with the file's bytes, once it owns it
 declare -A times
 note() { times[$1]+="$2 "; }
 for ((r = 0; r < rounds; r++)); do
-  pkill -x xclip || true
+  end_owner
 
   note "Linux, empty clipboard" "$("$bench" --no-owner "$title" "$program")"
   printf 'Hi' >"$file.small"
@@ -51,7 +61,7 @@ for ((r = 0; r < rounds; r++)); do
   fresh
   xclip_owns "$file"
   note "Linux, $mib MiB" "$("$bench" "$title" "$program")"
-  pkill -x xclip || true
+  end_owner
   if [[ -n $wine && -x $exe && -f $tool ]]; then
     "$wine" "$tool" set 4869 >/dev/null
     note "Win32 under Wine, small text" "$("$bench" "$title" "$wine" "$exe")"

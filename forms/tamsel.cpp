@@ -8,6 +8,7 @@
 #include "platform/TClipboard.h"
 
 #include <charconv>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,7 @@ TMainForm::TMainForm()
 {
     ApplyLayout<TMainForm>(*this, kWindow, kControls);
     OnCreate = [this](TObject* sender) { FormCreate(sender); };
+    OnActivate = [this](TObject* sender) { FormActivate(sender); };
     // The lines of the formats view offer the format's name and bytes.
     FormatsMemo->SetLineMenuItem(
         [](int line) {
@@ -92,7 +94,22 @@ TMainForm::TMainForm()
 
 void TMainForm::FormCreate(TObject*)
 {
+    startFailed_ = true; // left set when the refresh fails
     RefreshClpBrdView();
+    startFailed_ = false;
+    startWithheld_ = FormatsMemo->Lines().Count() == 0 && ClipboardMayBeWithheld();
+}
+
+void TMainForm::FormActivate(TObject*)
+{
+    // A bridge to another windowing system (XWayland's on wlroots) may
+    // offer the clipboard, or let it be read, only once a window of the
+    // program has the focus: a start-up refresh that was refused, or found
+    // nothing where that may be why, is made once more when the window
+    // first has it.
+    const bool refused = std::exchange(startFailed_, false) && ClipboardReadRefused();
+    if (std::exchange(startWithheld_, false) || refused)
+        RefreshClpBrdView();
 }
 
 void TMainForm::BinMemoRefreshBtnClick(TObject*)

@@ -31,8 +31,14 @@ public:
     void ClrBinEditBtnClick(TObject* Sender);
     void AboutBtnClick(TObject* Sender);
     void FormCreate(TObject* Sender);
+    void FormActivate(TObject* Sender);
 
     TMainForm();
+
+private:
+    // What the start-up refresh met, until the window first has the focus.
+    bool startFailed_ = false;
+    bool startWithheld_ = false;
 };
 
 // The one main window. It designates the window from before its

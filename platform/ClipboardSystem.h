@@ -66,6 +66,15 @@ public:
     const char* what() const noexcept override { return "clipboard busy"; }
 };
 
+// Thrown by a system when the program holding the clipboard (or a bridge
+// standing in for it) refuses to give what it offers: reported as
+// ClipboardBusy is. Asked again later (say once the program's window has the
+// focus, which some bridges wait for) it may give it.
+class ClipboardRefused : public ClipboardBusy {
+public:
+    const char* what() const noexcept override { return "clipboard read refused"; }
+};
+
 // Thrown by a system when the data asked for is larger than it is willing to
 // take in (an owner can make a transfer that never ends).
 class ClipboardTooLarge : public std::exception {
@@ -158,6 +167,22 @@ public:
     virtual const std::vector<FormatId>* KnownOffered() const { return nullptr; }
 
     virtual int CountFormats() = 0;
+
+    // Whether the last read found the clipboard empty where a bridge to
+    // another windowing system may be holding it back until a window of the
+    // program has the focus (XWayland's on wlroots does).
+    virtual bool MayBeWithheld() const { return false; }
+
+    // Whether the formats offered include text, decided from the list alone
+    // (no data is read), while open. By default: the list holds the 8-bit
+    // or the UTF-16 text format.
+    virtual bool HasText()
+    {
+        for (const FormatId format : ListFormats())
+            if (format == kTextFormat || format == kUnicodeTextFormat)
+                return true;
+        return false;
+    }
 
     // 0 gives the first format; the last gives 0.
     virtual FormatId EnumFormats(FormatId previous) = 0;

@@ -16,11 +16,21 @@ constexpr const char* kTooLarge = "Clipboard text too large";
 
 // Runs one call into the system, reporting an unreachable clipboard the way a
 // clipboard held open by another program is reported.
+bool& LastRefused()
+{
+    static bool refused = false;
+    return refused;
+}
+
 template <typename Call>
 auto Reach(Call&& call) -> decltype(call())
 {
+    LastRefused() = false;
     try {
         return call();
+    } catch (const ClipboardRefused&) {
+        LastRefused() = true;
+        throw ClipboardError(kCannotOpen);
     } catch (const ClipboardBusy&) {
         throw ClipboardError(kCannotOpen);
     } catch (const ClipboardTooLarge&) {
@@ -148,6 +158,12 @@ void TClipboard::SetAs(FormatId format, std::string_view data, std::size_t termi
     Reach([&] { return system_->SetData(format, std::move(block)); });
 }
 
+bool TClipboard::HasText()
+{
+    ClipboardOpen open(*this);
+    return Reach([&] { return system_->HasText(); });
+}
+
 int TClipboard::FormatCount()
 {
     return Reach([&] { return system_->CountFormats(); });
@@ -197,6 +213,16 @@ FormatData TClipboard::ReadFormat(FormatId format)
 {
     ClipboardOpen open(*this);
     return Reach([&] { return system_->ReadFormat(format); });
+}
+
+bool ClipboardReadRefused()
+{
+    return LastRefused();
+}
+
+bool ClipboardMayBeWithheld()
+{
+    return Clipboard()->System().MayBeWithheld();
 }
 
 TClipboard* Clipboard()

@@ -39,6 +39,10 @@ public:
     // Does not open the clipboard.
     int FormatCount();
 
+    // Whether there is text to paste, from the formats alone (nothing of
+    // the text is read): for a menu's Paste.
+    bool HasText();
+
     // The identifier at `index`, enumerated afresh from the first format:
     // one past the last gives 0, and higher indexes start over.
     FormatId Formats(int index);
@@ -105,6 +109,13 @@ private:
 // (the application registers the platform's). Without one, every operation
 // fails as a clipboard that cannot be opened does.
 TClipboard* Clipboard();
+
+// Whether the last clipboard operation failed because the owner refused to
+// give what it offers (reported as a clipboard that cannot be opened).
+bool ClipboardReadRefused();
+// Whether the clipboard's last read found it empty where it may yet be
+// held back from a program none of whose windows has had the focus.
+bool ClipboardMayBeWithheld();
 
 // Puts `clipboard` in place of the process-wide one (tests run on a memory
 // system this way). Returns the previous one.

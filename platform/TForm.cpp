@@ -324,6 +324,12 @@ void TForm::CloseRequested()
     }
 }
 
+void TForm::Activated()
+{
+    if (OnActivate)
+        Application->Protect([this] { OnActivate(this); });
+}
+
 bool TForm::EscapePressed()
 {
     if (!closeOnEscape_)

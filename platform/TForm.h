@@ -72,6 +72,9 @@ public:
     // Runs when the user closes the form (the close box, Esc where it
     // closes, Close), before it is hidden.
     TNotifyEvent OnClose;
+    // Runs each time the form becomes the active window (gets the focus),
+    // once the activation itself is done.
+    TNotifyEvent OnActivate;
 
     // Esc closes the form (off by default: forms have no cancel button).
     void SetCloseOnEscape(bool close) { closeOnEscape_ = close; }
@@ -107,6 +110,8 @@ public:
     // the window menu), or pressed Enter where no focused control takes it
     // (answers whether a default button took it).
     void CloseRequested();
+    // From the toolkit, after the form became the active window.
+    void Activated();
     bool EnterPressed();
     // Esc pressed where no focused control takes it (answers whether the
     // form took it).

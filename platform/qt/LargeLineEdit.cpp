@@ -3,6 +3,7 @@
 
 #include "platform/qt/LargeLineEdit.h"
 
+#include "platform/Exception.h"
 #include "platform/TClipboard.h"
 #include "platform/qt/LargeLineEditAccessible.h"
 
@@ -181,6 +182,21 @@ void LargeLineEdit::copyTo(int mode) const
     if (hasSelectedText())
         QGuiApplication::clipboard()->setText(FromUtf8(selectedText()), static_cast<QClipboard::Mode>(mode));
 }
+
+namespace {
+
+bool ClipboardOffersText()
+{
+    // From the formats alone, so that an owner that is slow to give its text
+    // does not hold the menu up; one that cannot be reached offers nothing.
+    try {
+        return Clipboard()->HasText();
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+} // namespace
 
 void LargeLineEdit::paste()
 {
@@ -727,8 +743,13 @@ void LargeLineEdit::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton) {
         copyTo(QClipboard::Selection);
     } else if (event->button() == Qt::MiddleButton) {
+        // The primary selection's text as the program reads it, bounded as
+        // the clipboard's is.
+        const std::optional<std::string> bytes = TextToPaste(Selection::Primary);
+        if (!bytes)
+            return;
         deselect();
-        insertText(clipboard->text(QClipboard::Selection));
+        model_.Paste(*bytes);
         textChanged();
     }
 }
@@ -764,7 +785,7 @@ void LargeLineEdit::contextMenuEvent(QContextMenuEvent* event)
     menu.addAction(label("&Copy", QKeySequence::Copy), this, [this] { copy(); })
         ->setEnabled(hasSelectedText());
     menu.addAction(label("&Paste", QKeySequence::Paste), this, [this] { paste(); })
-        ->setEnabled(!QGuiApplication::clipboard()->text().isEmpty());
+        ->setEnabled(ClipboardOffersText());
     menu.addAction(Tr("Delete"), this, [this] {
             del();
             textChanged();

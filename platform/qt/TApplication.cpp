@@ -91,9 +91,17 @@ QtToolkit::QtToolkit(int& argc, char** argv)
     // start-up some milliseconds.
     QApplication::setWindowIcon(QIcon(QPixmap(MAINICON)));
     QCoreApplication::setApplicationVersion(ToQString(Version()));
+    // The primary and secondary selections go through the program's own
+    // reader too, with the clipboard's limits.
+    SetSelectionFactory([](Selection selection) {
+        return std::make_unique<TClipboard>(std::make_unique<X11ClipboardSystem>(selection));
+    });
 }
 
-QtToolkit::~QtToolkit() = default;
+QtToolkit::~QtToolkit()
+{
+    SetSelectionFactory({});
+}
 
 std::string QtToolkit::ExecutablePath() const
 {

@@ -3,6 +3,7 @@
 #include "platform/qt/QtPeers.h"
 
 #include "platform/TApplication.h"
+#include "platform/qt/QtHostLoop.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -27,6 +28,24 @@ protected:
     {
         event->ignore();
         form_.CloseRequested();
+    }
+
+    void changeEvent(QEvent* event) override
+    {
+        // Told after the activation is through, so that the handler may
+        // take its time and open windows of its own.
+        if (event->type() == QEvent::ActivationChange && isActiveWindow())
+            QCoreApplication::postEvent(this, new QEvent(DeferredCommandEvent()));
+        QWidget::changeEvent(event);
+    }
+
+    bool event(QEvent* event) override
+    {
+        if (event->type() == DeferredCommandEvent()) {
+            form_.Activated();
+            return true;
+        }
+        return QWidget::event(event);
     }
 
     void keyPressEvent(QKeyEvent* event) override

@@ -3,10 +3,12 @@
 // which shows texts of any size at once: the toolkit's editor lays out a
 // whole paragraph, and the byte listing of a big clipboard is one paragraph
 // of tens of megabytes. Either way the lines follow views/TextLines.h, and a
-// copy goes through the program's clipboard.
+// copy goes through the program's clipboard; so does a paste (the key, the
+// middle button's primary selection, the menu), never the toolkit's.
 
 #include "platform/qt/QtPeers.h"
 
+#include "platform/Exception.h"
 #include "platform/TMemo.h"
 #include "platform/qt/DocumentLines.h"
 #include "platform/TClipboard.h"
@@ -15,8 +17,12 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QStyleHints>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 
@@ -43,6 +49,17 @@ private:
     views::TextViewCore& core_;
 };
 
+// From the formats alone: an owner slow to give its text does not hold a
+// menu up; one that cannot be reached offers nothing.
+bool ClipboardOffersText()
+{
+    try {
+        return Clipboard()->HasText();
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
 class Memo : public QPlainTextEdit {
 public:
     using QPlainTextEdit::QPlainTextEdit;
@@ -64,12 +81,42 @@ protected:
             cutSelection();
             return;
         }
+        if (event->matches(QKeySequence::Paste)) {
+            PasteText(Selection::Clipboard);
+            return;
+        }
         QPlainTextEdit::keyPressEvent(event);
+    }
+
+    // The middle button pastes the primary selection where it is released.
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::MiddleButton && !isReadOnly()) {
+            event->accept();
+            return;
+        }
+        QPlainTextEdit::mousePressEvent(event);
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::MiddleButton && !isReadOnly()) {
+            event->accept();
+            setTextCursor(cursorForPosition(event->position().toPoint()));
+            PasteText(Selection::Primary);
+            return;
+        }
+        QPlainTextEdit::mouseReleaseEvent(event);
     }
 
     void contextMenuEvent(QContextMenuEvent* event) override
     {
-        // The toolkit's menu, with its Copy and Cut made ours.
+        if (!isReadOnly()) {
+            EditableMenu(event->globalPos());
+            return;
+        }
+        // The toolkit's menu (which looks at the clipboard only where it
+        // offers Paste), with its Copy made ours.
         std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
         for (QAction* action : menu->actions()) {
             if (action->objectName() == QLatin1String("edit-copy")) {
@@ -84,6 +131,50 @@ protected:
     }
 
 private:
+    // The toolkit's editor menu, entry by entry, with Paste decided from the
+    // formats: its own would ask the toolkit's clipboard for the data.
+    void EditableMenu(const QPoint& where)
+    {
+        const bool shortcuts = QGuiApplication::styleHints()->showShortcutsInContextMenus();
+        const auto label = [shortcuts](const char* text, QKeySequence::StandardKey key) {
+            QString s = QCoreApplication::translate("QWidgetTextControl", text);
+            if (shortcuts && !QKeySequence(key).isEmpty())
+                s += u'\t' + QKeySequence(key).toString(QKeySequence::NativeText);
+            return s;
+        };
+        const bool selected = textCursor().hasSelection();
+        QMenu menu(this);
+        menu.addAction(label("&Undo", QKeySequence::Undo), this, [this] { undo(); })
+            ->setEnabled(document()->isUndoAvailable());
+        menu.addAction(label("&Redo", QKeySequence::Redo), this, [this] { redo(); })
+            ->setEnabled(document()->isRedoAvailable());
+        menu.addSeparator();
+        menu.addAction(label("Cu&t", QKeySequence::Cut), this, [this] { cutSelection(); })->setEnabled(selected);
+        menu.addAction(label("&Copy", QKeySequence::Copy), this, [this] { copySelection(); })->setEnabled(selected);
+        menu.addAction(label("&Paste", QKeySequence::Paste), this, [this] { PasteText(Selection::Clipboard); })
+            ->setEnabled(ClipboardOffersText());
+        menu.addAction(QCoreApplication::translate("QWidgetTextControl", "Delete"), this,
+                       [this] { textCursor().removeSelectedText(); })
+            ->setEnabled(selected);
+        menu.addSeparator();
+        menu.addAction(label("Select All", QKeySequence::SelectAll), this, [this] { selectAll(); })
+            ->setEnabled(!document()->isEmpty());
+        menu.exec(where);
+    }
+
+    // The selection's text as the program reads it, in place of the
+    // editor's selection.
+    void PasteText(Selection selection)
+    {
+        if (isReadOnly())
+            return;
+        const std::optional<std::string> bytes = TextToPaste(selection);
+        if (!bytes)
+            return;
+        textCursor().insertText(ToQString(*bytes));
+        ensureCursorVisible();
+    }
+
     void copySelection()
     {
         const QTextCursor cursor = textCursor();

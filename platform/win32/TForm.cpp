@@ -273,13 +273,22 @@ LRESULT CALLBACK Win32FormPeer::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
     return peer->Handle(msg, wParam, lParam);
 }
 
+// Posted on activation: the form is told once the activation is through,
+// so that its handler may take its time and open windows of its own.
+constexpr UINT kActivated = WM_APP + 16;
+
 LRESULT Win32FormPeer::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_CLOSE:
         form_.CloseRequested();
         return 0;
+    case kActivated:
+        form_.Activated();
+        return 0;
     case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE)
+            PostMessageW(hwnd_, kActivated, 0, 0);
         // The focus leaves with the form and comes back to the same control,
         // as in a dialog.
         if (LOWORD(wParam) == WA_INACTIVE) {

@@ -24,7 +24,7 @@ public:
     std::unique_ptr<Watch> WatchReadable(int fd, std::function<void()> ready) override;
     std::unique_ptr<Timer> MakeTimer(std::function<void()> due) override;
     std::unique_ptr<Hook> WhenIdle(std::function<void()>) override { return nullptr; }
-    void PumpWithoutInput(int fd, std::chrono::milliseconds timeout) override;
+    bool PumpWithoutInput(int fd, std::chrono::milliseconds timeout) override;
 
 private:
     std::vector<PollWatch*> watches_;
@@ -91,7 +91,7 @@ std::unique_ptr<HostLoop::Timer> Poll::MakeTimer(std::function<void()> due)
     return std::make_unique<PollTimer>(timers_, std::move(due));
 }
 
-void Poll::PumpWithoutInput(int fd, std::chrono::milliseconds timeout)
+bool Poll::PumpWithoutInput(int fd, std::chrono::milliseconds timeout)
 {
     Clock::time_point until = Clock::now() + timeout;
     for (const PollTimer* timer : timers_)
@@ -114,6 +114,7 @@ void Poll::PumpWithoutInput(int fd, std::chrono::milliseconds timeout)
     for (PollTimer* timer : timers)
         if (std::find(timers_.begin(), timers_.end(), timer) != timers_.end())
             timer->CallIfDue(now);
+    return true; // no user to cancel
 }
 
 HostLoop*& Installed()

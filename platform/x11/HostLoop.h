@@ -45,8 +45,11 @@ public:
     virtual std::unique_ptr<Hook> WhenIdle(std::function<void()> idle) = 0;
     // Handles what the loop has, the watches and timers above among it, but
     // no user input, until `fd` has something to read or `timeout` has
-    // passed (or sooner: the caller looks again).
-    virtual void PumpWithoutInput(int fd, std::chrono::milliseconds timeout) = 0;
+    // passed (or sooner: the caller looks again). A loop with windows keeps
+    // them painted and holds the user's input back for after the command,
+    // but for a request to cancel the wait (Esc, a window's close box): then
+    // it answers false, and goes on answering false until the command ends.
+    virtual bool PumpWithoutInput(int fd, std::chrono::milliseconds timeout) = 0;
 };
 
 // The loop of poll(): the watches and timers made with it run while the

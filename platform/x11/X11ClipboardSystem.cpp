@@ -8,6 +8,7 @@
 #include "platform/x11/X11SelectionOwner.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <utility>
 
@@ -32,9 +33,15 @@ constexpr std::size_t kHeadBytes = std::size_t{1} << 20;
 
 } // namespace
 
-X11ClipboardSystem::X11ClipboardSystem() : X11ClipboardSystem(X11ClipboardLimits{}) {}
+X11ClipboardSystem::X11ClipboardSystem() : X11ClipboardSystem(Selection::Clipboard) {}
 
-X11ClipboardSystem::X11ClipboardSystem(const X11ClipboardLimits& limits) : limits_(limits), reader_(limits)
+X11ClipboardSystem::X11ClipboardSystem(const X11ClipboardLimits& limits)
+    : X11ClipboardSystem(Selection::Clipboard, limits)
+{
+}
+
+X11ClipboardSystem::X11ClipboardSystem(Selection selection, const X11ClipboardLimits& limits)
+    : limits_(limits), selection_(selection), reader_(limits, selection)
 {
     // The loop about to wait means the command that read has ended; not so
     // while a read of ours lets the loop run.
@@ -53,7 +60,7 @@ X11ClipboardSystem::~X11ClipboardSystem()
 
 void X11ClipboardSystem::HandOver()
 {
-    if (!owner_ || !owner_->Owning() || !owner_->OwnsNow())
+    if (selection_ != Selection::Clipboard || !owner_ || !owner_->Owning() || !owner_->OwnsNow())
         return;
     const std::shared_ptr<const std::string> text = owner_->Text();
     if (!text || text->empty() || text->front() == '\0')
@@ -93,7 +100,7 @@ void X11ClipboardSystem::Close()
     // Emptied and nothing stored: the clipboard is taken over with no content.
     if (emptied_ && !published_) {
         if (!owner_)
-            owner_ = X11SelectionOwner::Make(limits_);
+            owner_ = X11SelectionOwner::Make(limits_, selection_);
         if (owner_) {
             reader_.ServeWhileWaiting(owner_.get());
             owner_->Own(nullptr);
@@ -125,7 +132,7 @@ bool X11ClipboardSystem::SetData(FormatId format, BlockPtr block)
         return false;
     moment_.reset();
     if (!owner_)
-        owner_ = X11SelectionOwner::Make(limits_);
+        owner_ = X11SelectionOwner::Make(limits_, selection_);
     if (!owner_)
         return false;
     reader_.ServeWhileWaiting(owner_.get());
@@ -168,8 +175,22 @@ std::optional<std::string> X11ClipboardSystem::GetDataWatched(FormatId format, c
 {
     if (!open_)
         return std::nullopt;
-    if (format != kTextFormat)
-        return ConvertFirst({format}, limits_.maxDataBytes, watch);
+    if (format != kTextFormat) {
+        std::optional<X11SelectionReader::Reply> reply = reader_.Convert(format, limits_.maxDataBytes, watch);
+        if (reply && reply->cut)
+            throw ClipboardTooLarge();
+        if (reply && reply->refused) {
+            // A failed read of a format the owner listed; one it did not
+            // list it does not hold.
+            const std::vector<FormatId>& listed = Now().formats;
+            if (std::find(listed.begin(), listed.end(), format) == listed.end())
+                return std::nullopt;
+            throw ClipboardRefused();
+        }
+        if (!reply)
+            return std::nullopt;
+        return std::move(reply->data);
+    }
     Moment& now = Now();
     using Text = Moment::Text;
     switch (now.text) {
@@ -247,7 +268,7 @@ std::optional<std::string> X11ClipboardSystem::Read(FormatId target, std::size_t
     if (!open_ || !reader_.Usable())
         return std::nullopt;
     std::optional<X11SelectionReader::Reply> reply = reader_.Convert(target, maxBytes);
-    if (!reply || reply->cut)
+    if (!reply || reply->cut || reply->refused)
         return std::nullopt;
     return std::move(reply->data);
 }
@@ -270,15 +291,41 @@ FormatId X11ClipboardSystem::Atom(std::string_view name)
 std::optional<std::string> X11ClipboardSystem::ConvertFirst(const std::vector<FormatId>& targets, std::size_t limit,
                                                             const ArrivalWatch& watch)
 {
-    // A text the owner offers but then refuses leaves the other one to try.
+    // A text the owner offers but then refuses leaves the other one to try;
+    // refused them all, the read failed.
+    bool refused = false;
     for (const FormatId target : targets) {
         std::optional<X11SelectionReader::Reply> reply = reader_.Convert(target, limit, watch);
         if (reply && reply->cut)
             throw ClipboardTooLarge();
+        if (reply && reply->refused) {
+            refused = true;
+            continue;
+        }
         if (reply)
             return std::move(reply->data);
+        return std::nullopt; // nobody owns it now
     }
+    if (refused)
+        throw ClipboardRefused();
     return std::nullopt;
+}
+
+bool X11ClipboardSystem::MayBeWithheld() const
+{
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return reader_.Unowned() && wayland != nullptr && *wayland != '\0';
+}
+
+bool X11ClipboardSystem::HasText()
+{
+    if (!open_)
+        return false;
+    const std::vector<FormatId>& formats = Now().formats;
+    for (const FormatId text : {FormatId{reader_.Atoms().utf8String}, FormatId{XCB_ATOM_STRING}})
+        if (std::find(formats.begin(), formats.end(), text) != formats.end())
+            return true;
+    return false;
 }
 
 int X11ClipboardSystem::CountFormats()

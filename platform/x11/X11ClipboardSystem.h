@@ -1,12 +1,15 @@
 #pragma once
-// The X11 CLIPBOARD selection as a ClipboardSystem: reads through this
+// An X11 selection (CLIPBOARD by default) as a ClipboardSystem: reads through this
 // program's reader (X11SelectionReader), writes through its owner
 // (X11SelectionOwner); a toolkit's clipboard is not used (the rich-text
 // paste reads through TextHead, Read and Offered below).
 //
 // Reading: the format identifiers are the atoms of the owner's TARGETS
 // answer in its order; the text is the owner's UTF8_STRING (else its STRING)
-// exactly as delivered. A read takes in at most `maxDataBytes` (256 MiB): a bigger
+// exactly as delivered. An owner that refuses a text or the list it
+// offers (or a bridge that refuses for it), and a transfer that goes wrong,
+// make the read throw ClipboardBusy: a failed read, not an empty
+// clipboard. A read takes in at most `maxDataBytes` (256 MiB): a bigger
 // text, or a transfer that never ends, throws ClipboardTooLarge; at most
 // `maxFormats` (262,144) identifiers are taken from a TARGETS answer, and an
 // answer that is no list of atoms counts as no formats.
@@ -46,6 +49,9 @@ class X11ClipboardSystem : public ClipboardSystem {
 public:
     X11ClipboardSystem();
     explicit X11ClipboardSystem(const X11ClipboardLimits& limits);
+    // The same for another selection (PRIMARY, SECONDARY), read and written
+    // as the clipboard is; only the clipboard's text is kept after the end.
+    explicit X11ClipboardSystem(Selection selection, const X11ClipboardLimits& limits = {});
     ~X11ClipboardSystem() override;
     X11ClipboardSystem(const X11ClipboardSystem&) = delete;
     X11ClipboardSystem& operator=(const X11ClipboardSystem&) = delete;
@@ -59,6 +65,10 @@ public:
     // The text told of piece by piece as an incremental transfer brings it.
     std::optional<std::string> GetDataWatched(FormatId format, const ArrivalWatch& watch) override;
     int CountFormats() override;
+    // UTF8_STRING or STRING offered: what the text is read as.
+    bool HasText() override;
+    // Found no owner, under a Wayland compositor (through XWayland).
+    bool MayBeWithheld() const override;
     FormatId EnumFormats(FormatId previous) override;
     FormatId FormatAt(int index) override;
     // The atom's name.
@@ -102,6 +112,7 @@ private:
     void HandOver();
 
     const X11ClipboardLimits limits_;
+    const Selection selection_;
     X11SelectionReader reader_;
     std::unique_ptr<X11SelectionOwner> owner_;
     std::unique_ptr<Moment> moment_;

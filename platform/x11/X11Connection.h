@@ -5,6 +5,8 @@
 // owner and the process that keeps the text after the program ends each make
 // one of their own, so that none sees the others' events.
 
+#include "platform/TClipboard.h"
+
 #include <xcb/xcb.h>
 
 #include <chrono>
@@ -42,6 +44,10 @@ struct X11ClipboardLimits {
     std::size_t maxPieceBytes = 0;
     // How long a clipboard manager may take to save the text at exit.
     std::chrono::milliseconds managerPatience{5000};
+    // How long after its answer a clipboard manager that saved the text
+    // may take to take the clipboard over (ICCCM has it do so); one that
+    // has not by then kept nothing.
+    std::chrono::milliseconds managerTakeOver{1000};
 };
 
 struct X11Atoms {
@@ -81,6 +87,15 @@ public:
     std::size_t MaxPropertyBytes() const { return maxPropertyBytes_; }
 
     xcb_atom_t Intern(std::string_view name);
+    // The atom naming `selection`.
+    xcb_atom_t SelectionAtom(Selection selection) const
+    {
+        if (selection == Selection::Primary)
+            return XCB_ATOM_PRIMARY;
+        if (selection == Selection::Secondary)
+            return XCB_ATOM_SECONDARY;
+        return atoms_.clipboard;
+    }
     // The atom's name; "" for an atom the server does not know.
     std::string AtomName(xcb_atom_t atom);
 

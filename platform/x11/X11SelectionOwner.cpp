@@ -23,12 +23,14 @@ int MillisUntil(X11SelectionOwner::Clock::time_point when)
 
 } // namespace
 
-std::unique_ptr<X11SelectionOwner> X11SelectionOwner::Make(const X11ClipboardLimits& limits)
+std::unique_ptr<X11SelectionOwner> X11SelectionOwner::Make(const X11ClipboardLimits& limits, Selection selection)
 {
     std::unique_ptr<X11Connection> connection = X11Connection::Open();
     if (!connection)
         return nullptr;
-    return std::unique_ptr<X11SelectionOwner>(new X11SelectionOwner(std::move(connection), limits));
+    auto owner = std::unique_ptr<X11SelectionOwner>(new X11SelectionOwner(std::move(connection), limits));
+    owner->selection_ = owner->connection_->SelectionAtom(selection);
+    return owner;
 }
 
 X11SelectionOwner::X11SelectionOwner(std::unique_ptr<X11Connection> connection, const X11ClipboardLimits& limits)
@@ -83,7 +85,7 @@ bool X11SelectionOwner::Own(std::shared_ptr<const std::string> text)
 {
     xcb_connection_t* c = connection_->Get();
     const xcb_timestamp_t time = ServerTime();
-    const xcb_atom_t clipboard = connection_->Atoms().clipboard;
+    const xcb_atom_t clipboard = selection_;
     xcb_set_selection_owner(c, window_, clipboard, time);
     XcbPtr<xcb_get_selection_owner_reply_t> owner(
         xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr));
@@ -103,7 +105,7 @@ bool X11SelectionOwner::OwnsNow()
 {
     xcb_connection_t* c = connection_->Get();
     XcbPtr<xcb_get_selection_owner_reply_t> owner(
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, connection_->Atoms().clipboard), nullptr));
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection_), nullptr));
     Dispatch();
     if (!owner || owner->owner != window_) {
         owning_ = false;
@@ -160,7 +162,7 @@ void X11SelectionOwner::Handle(const xcb_generic_event_t& event)
         const auto& clear = reinterpret_cast<const xcb_selection_clear_event_t&>(event);
         // One about an owner from before this program took it again is old.
         const bool stale = static_cast<std::int32_t>(clear.time - acquired_) < 0;
-        if (clear.selection == a.clipboard && clear.owner == window_ && !stale) {
+        if (clear.selection == selection_ && clear.owner == window_ && !stale) {
             owning_ = false;
             text_.reset(); // transfers under way keep theirs
         }
@@ -199,7 +201,7 @@ void X11SelectionOwner::Request(const xcb_selection_request_event_t& request)
     const bool inTime = request.time == XCB_CURRENT_TIME ||
                         static_cast<std::int32_t>(request.time - acquired_) >= 0;
     bool answered = false;
-    if (owning_ && request.owner == window_ && request.selection == a.clipboard && inTime) {
+    if (owning_ && request.owner == window_ && request.selection == selection_ && inTime) {
         if (request.target != a.multiple)
             answered = Answer(request.requestor, request.target, property);
         else if (request.property != XCB_NONE) {
@@ -353,7 +355,7 @@ bool X11SelectionOwner::HandToManager()
     const X11Atoms& a = connection_->Atoms();
     XcbPtr<xcb_get_selection_owner_reply_t> manager(
         xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, a.clipboardManager), nullptr));
-    if (!manager || manager->owner == XCB_NONE || !owning_)
+    if (!manager || manager->owner == XCB_NONE || !owning_ || selection_ != a.clipboard)
         return false;
     // The targets worth saving: the text ones.
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, a.property, XCB_ATOM_ATOM, 32,
@@ -374,7 +376,20 @@ bool X11SelectionOwner::HandToManager()
             deadline = Clock::now() + limits_.managerPatience; // it is still at work
         Dispatch();
     }
-    return *saved_;
+    if (!*saved_)
+        return false;
+    // A manager that saved the text takes the clipboard to serve it; one
+    // that answers and keeps nothing (so does sway's X window manager)
+    // leaves it with us.
+    const Clock::time_point until = Clock::now() + limits_.managerTakeOver;
+    while (OwnsNow()) {
+        if (connection_->Broken() || Clock::now() >= until)
+            return false;
+        pollfd p{Fd(), POLLIN, 0};
+        ::poll(&p, 1, std::min(MillisUntil(until), 20));
+        Dispatch();
+    }
+    return true;
 }
 
 void X11SelectionOwner::Serve()

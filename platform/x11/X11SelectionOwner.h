@@ -36,7 +36,8 @@ public:
     using Clock = std::chrono::steady_clock;
 
     // Nothing when no display can be reached.
-    static std::unique_ptr<X11SelectionOwner> Make(const X11ClipboardLimits& limits);
+    static std::unique_ptr<X11SelectionOwner> Make(const X11ClipboardLimits& limits,
+                                                   Selection selection = Selection::Clipboard);
     ~X11SelectionOwner();
     X11SelectionOwner(const X11SelectionOwner&) = delete;
     X11SelectionOwner& operator=(const X11SelectionOwner&) = delete;
@@ -97,6 +98,7 @@ private:
     std::unique_ptr<X11Connection> connection_;
     const X11ClipboardLimits limits_;
     xcb_window_t window_ = XCB_NONE;
+    xcb_atom_t selection_ = XCB_NONE;
     std::shared_ptr<const std::string> text_;
     std::size_t size_ = 0;
     bool owning_ = false;

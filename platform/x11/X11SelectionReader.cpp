@@ -26,6 +26,7 @@ bool X11SelectionReader::Usable()
     if (!connection_)
         return false;
     conn_ = connection_->Get();
+    selection_ = connection_->SelectionAtom(which_);
     WatchOwner();
     ++changes_; // nothing known on an old connection holds on a new one
     return true;
@@ -48,6 +49,8 @@ std::vector<FormatId> X11SelectionReader::Targets(std::size_t max)
     const std::size_t limit = max > SIZE_MAX / sizeof(FormatId) ? SIZE_MAX : max * sizeof(FormatId);
     const xcb_atom_t targetsAtom = connection_->Atoms().targets;
     std::optional<Reply> reply = Convert(targetsAtom, limit);
+    if (reply && reply->refused)
+        throw ClipboardRefused(); // a list refused is no empty list
     // The type is ATOM; a few owners name it after the target.
     if (reply && reply->format == 32 && (reply->type == XCB_ATOM_ATOM || reply->type == targetsAtom)) {
         targets.resize(reply->data.size() / sizeof(FormatId));
@@ -55,6 +58,13 @@ std::vector<FormatId> X11SelectionReader::Targets(std::size_t max)
             std::memcpy(targets.data(), reply->data.data(), targets.size() * sizeof(FormatId));
     }
     return targets;
+}
+
+bool X11SelectionReader::HasOwner()
+{
+    XcbPtr<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(conn_, xcb_get_selection_owner(conn_, selection_), nullptr));
+    return owner && owner->owner != XCB_NONE;
 }
 
 void X11SelectionReader::WatchOwner()
@@ -67,7 +77,7 @@ void X11SelectionReader::WatchOwner()
         xcb_xfixes_query_version_reply(conn_, xcb_xfixes_query_version(conn_, 1, 0), nullptr));
     if (!version || version->major_version < 1)
         return;
-    xcb_xfixes_select_selection_input(conn_, connection_->Root(), connection_->Atoms().clipboard,
+    xcb_xfixes_select_selection_input(conn_, connection_->Root(), selection_,
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
@@ -80,7 +90,7 @@ void X11SelectionReader::Note(const xcb_generic_event_t& event)
     if (!watching_ || (event.response_type & 0x7f) != ownerEvent_)
         return;
     const auto& notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event);
-    if (notify.selection != connection_->Atoms().clipboard)
+    if (notify.selection != selection_)
         return;
     ++changes_;
     if (!converting_)
@@ -114,9 +124,11 @@ void X11SelectionReader::Wait(Clock::duration timeout)
     // others, and through its watch of our owner's connection, ours) until
     // our connection has something or the time is up. Input waits: the loop
     // holds it back without waking up for it.
-    loop_.PumpWithoutInput(fd, std::chrono::milliseconds(ms));
+    const bool goOn = loop_.PumpWithoutInput(fd, std::chrono::milliseconds(ms));
     if (owner_)
         owner_->Dispatch();
+    if (!goOn)
+        throw ClipboardBusy(); // the user gave up on it
 }
 
 XcbPtr<xcb_generic_event_t> X11SelectionReader::NextEvent(Clock::time_point deadline)
@@ -230,7 +242,7 @@ std::optional<X11SelectionReader::Reply> X11SelectionReader::Convert(xcb_atom_t 
     } destroy{conn_, window};
 
     const xcb_void_cookie_t asked =
-        xcb_convert_selection(conn_, window, connection_->Atoms().clipboard, target, connection_->Atoms().property, XCB_CURRENT_TIME);
+        xcb_convert_selection(conn_, window, selection_, target, connection_->Atoms().property, XCB_CURRENT_TIME);
     xcb_flush(conn_);
 
     const Clock::time_point start = Clock::now();
@@ -254,16 +266,31 @@ std::optional<X11SelectionReader::Reply> X11SelectionReader::Convert(xcb_atom_t 
         const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
         if (notify->requestor != window)
             continue;
-        if (notify->property == XCB_NONE)
-            return std::nullopt;
+        if (notify->property == XCB_NONE) {
+            // The server answers so for a selection nobody owns; an owner
+            // (or a bridge standing in for one) that answers so refused.
+            unowned_ = !HasOwner();
+            if (unowned_)
+                return std::nullopt;
+            Reply refused;
+            refused.refused = true;
+            return refused;
+        }
+        // Asked to put it in one property, the owner names that one; data
+        // elsewhere is not the answer to this request.
+        if (notify->property != connection_->Atoms().property)
+            throw ClipboardBusy();
         property = notify->property;
+        unowned_ = false;
         break;
     }
 
     Reply reply;
     const std::optional<Value> value = TakeProperty(window, property, limit, reply.data);
+    // Told the data is there, and it is not: the transfer went wrong.
     if (!value || value->type == XCB_NONE)
-        return std::nullopt;
+        throw ClipboardBusy();
+    std::size_t ownDeletes = value->cut ? 0 : 1; // the server reports each deletion, ours too
     if (value->type != connection_->Atoms().incr) {
         reply.type = value->type;
         reply.format = value->format;
@@ -297,29 +324,53 @@ std::optional<X11SelectionReader::Reply> X11SelectionReader::Convert(xcb_atom_t 
         ~Release() { (*this)(); }
     } release{watch};
     const std::function<void()> moving = [&release] { release(); };
+    // A piece is only ever taken by this reader: a deletion it did not make
+    // means a piece went unread (the owner took it back, or another client
+    // did), and whatever follows would be joined with a gap.
+    const auto noteChange = [&](const xcb_generic_event_t& event) {
+        if (event.response_type != XCB_PROPERTY_NOTIFY) // a sent one is anyone's forgery
+            return false;
+        const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        if (notify.window != window || notify.atom != property)
+            return false;
+        if (notify.state == XCB_PROPERTY_NEW_VALUE)
+            return true;
+        if (ownDeletes == 0)
+            throw ClipboardBusy();
+        --ownDeletes;
+        return false;
+    };
+    bool first = true;
     for (;;) {
         deadline = stallDeadline();
-        for (;;) {
-            XcbPtr<xcb_generic_event_t> event = NextEvent(deadline);
-            if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-                continue;
-            const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
-            if (notify->window == window && notify->atom == property &&
-                notify->state == XCB_PROPERTY_NEW_VALUE)
-                break;
+        while (!noteChange(*NextEvent(deadline))) {
         }
-        const bool first = reply.data.empty();
         const std::optional<Value> piece =
             TakeProperty(window, property, limit - reply.data.size(), reply.data, moving);
         if (!piece || piece->type == XCB_NONE)
-            return std::nullopt;
+            throw ClipboardBusy(); // told of a piece that is not there
         if (first) {
             reply.type = piece->type;
             reply.format = piece->format;
+            first = false;
+        } else if (piece->length > 0 && (piece->type != reply.type || piece->format != reply.format)) {
+            throw ClipboardBusy(); // pieces of one text are of one kind
         }
+        if (!piece->cut)
+            ++ownDeletes;
         reply.cut = piece->cut;
-        if (piece->cut || piece->length == 0)
+        if (piece->cut)
             return reply; // what is cut is left where it is, with the window
+        if (piece->length == 0) {
+            // Every deletion made so far is in by the end of a round trip;
+            // one more than this reader made is a piece that was never read.
+            connection_->Sync();
+            while (XcbPtr<xcb_generic_event_t> event{xcb_poll_for_event(conn_)}) {
+                Note(*event);
+                noteChange(*event);
+            }
+            return reply;
+        }
         if (watch) {
             watch(reply.data, expected);
             release.told = true;

@@ -1,5 +1,5 @@
 #pragma once
-// Reading the X11 CLIPBOARD selection over a connection of its own, byte for
+// Reading an X11 selection (CLIPBOARD unless told otherwise) over a connection of its own, byte for
 // byte: the owner's TARGETS in its order, and the data of any target exactly
 // as delivered, INCR transfers included.
 //
@@ -7,7 +7,7 @@
 // - one that makes no progress for `patience` makes the read throw
 //   ClipboardBusy, and so does one that dies in the middle of a transfer (at
 //   once, when the server reports it) or that keeps one going for longer than
-//   `maxTransfer`;
+//   `maxTransfer`, and so does the user's giving up (HostLoop.h);
 // - a read takes in at most the limit it is given: the caller hears that the
 //   owner offered more ("cut").
 //
@@ -37,7 +37,10 @@ public:
     using Clock = std::chrono::steady_clock;
 
     // Waits in the host loop current when it is made.
-    explicit X11SelectionReader(const X11ClipboardLimits& limits) : limits_(limits), loop_(CurrentHostLoop()) {}
+    explicit X11SelectionReader(const X11ClipboardLimits& limits, Selection selection = Selection::Clipboard)
+        : limits_(limits), which_(selection), loop_(CurrentHostLoop())
+    {
+    }
 
     // Connects when there is no connection or it broke; false without a
     // display.
@@ -47,6 +50,8 @@ public:
     void Drain();
     // Changes of the selection's owner seen, and new connections.
     std::uint64_t Changes() const { return changes_; }
+    // The last conversion found no owner.
+    bool Unowned() const { return unowned_; }
 
     // The atoms the owner offers, in its order, at most `max`; empty without
     // an owner, when it refuses, or when its answer is no list of atoms.
@@ -57,9 +62,14 @@ public:
         xcb_atom_t type = XCB_NONE;
         std::uint8_t format = 0;
         bool cut = false; // the owner offered more than the limit; data holds that much
+        bool refused = false; // there is an owner, and it refused (no data)
     };
     // The owner's data as `target`, at most `limit` bytes of it, or nothing
-    // when there is no owner or it refuses. Throws ClipboardBusy as above.
+    // when there is no owner; `refused` when it refuses. Throws ClipboardBusy
+    // as above, and for a transfer that went wrong: the data put elsewhere
+    // or not there when the owner says it is, a piece taken away unread,
+    // pieces of different kinds. Property changes sent by a client (not the
+    // server) are not believed.
     // `watch` is told of the data after each piece of an incremental
     // transfer, while the owner puts the next one.
     std::optional<Reply> Convert(xcb_atom_t target, std::size_t limit, const ArrivalWatch& watch = {});
@@ -76,6 +86,7 @@ public:
 
 private:
     void WatchOwner();
+    bool HasOwner();
     void Note(const xcb_generic_event_t& event);
     XcbPtr<xcb_generic_event_t> NextEvent(Clock::time_point deadline);
     void Wait(Clock::duration timeout);
@@ -90,9 +101,11 @@ private:
                                       const std::function<void()>& moving = {});
 
     const X11ClipboardLimits limits_;
+    const Selection which_;
     HostLoop& loop_;
     std::unique_ptr<X11Connection> connection_;
     xcb_connection_t* conn_ = nullptr;
+    xcb_atom_t selection_ = XCB_NONE; // of the connection
     X11SelectionOwner* owner_ = nullptr;
     int waiting_ = 0;
 
@@ -104,6 +117,7 @@ private:
     bool converting_ = false;
     bool ownerSet_ = false;    // a new owner took the selection since it began
     bool sourceGone_ = false;  // the owner it asked went away
+    bool unowned_ = false;
 };
 
 } // namespace tamsel

@@ -1,11 +1,12 @@
-// clipboard_manager [--also TARGET]...
+// clipboard_manager [--also TARGET]... [--keep-nothing]
 // A small clipboard manager for the tests: owns CLIPBOARD_MANAGER and, asked
 // for SAVE_TARGETS, fetches the targets the requestor names (else all those
 // of its TARGETS), plus each --also TARGET, from the CLIPBOARD owner in one
 // MULTIPLE request; then takes CLIPBOARD itself, serves what it saved (whole,
 // no INCR), and answers the request. Prints "ready" once it runs, and for
 // each save one line per target, "saved NAME SIZE" or "refused NAME", then
-// "done". Runs until it is killed.
+// "done". Runs until it is killed. With --keep-nothing it answers every
+// SAVE_TARGETS with success at once and does nothing else.
 
 #include <xcb/xcb.h>
 
@@ -114,9 +115,13 @@ int main(int argc, char** argv)
     if (xcb_connection_has_error(conn))
         return 1;
     std::vector<std::string> also;
-    for (int i = 1; i + 1 < argc; i += 2)
-        if (std::strcmp(argv[i], "--also") == 0)
-            also.push_back(argv[i + 1]);
+    bool keepNothing = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--keep-nothing") == 0)
+            keepNothing = true;
+        else if (std::strcmp(argv[i], "--also") == 0 && i + 1 < argc)
+            also.push_back(argv[++i]);
+    }
 
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(conn)).data;
     window = xcb_generate_id(conn);
@@ -149,6 +154,16 @@ int main(int argc, char** argv)
         const xcb_selection_request_event_t request = *reinterpret_cast<xcb_selection_request_event_t*>(event);
         std::free(event);
 
+        if (request.selection == manager && request.target == saveTargets && keepNothing) {
+            if (request.property != XCB_NONE)
+                xcb_change_property(conn, XCB_PROP_MODE_REPLACE, request.requestor, request.property, null, 32, 0,
+                                    nullptr);
+            Notify(request, request.property == XCB_NONE ? request.target : request.property);
+            xcb_flush(conn);
+            std::puts("done");
+            std::fflush(stdout);
+            continue;
+        }
         if (request.selection == manager && request.target == saveTargets) {
             std::vector<xcb_atom_t> wanted;
             if (request.property != XCB_NONE)

@@ -11,7 +11,9 @@
 //   --targets-type NAME  the type of the TARGETS answer (default ATOM)
 //   --targets-format F   its format: 8, 16 or 32 (default 32)
 //   --targets-bytes B    only the first B bytes of the answer
+//   --selection NAME     owns NAME (PRIMARY, ...) instead of CLIPBOARD
 //   --refuse TARGET      requests for TARGET get property None
+//   --refuse-first K     so do the first K requests, whatever they ask for
 //   --text FILE          UTF8_STRING gives the file's bytes (default: "reply N"
 //                        for the N-th request)
 //   --serve TARGET=FILE  TARGET (listed after the others) gives the file's
@@ -21,6 +23,13 @@
 //   --forever            ... and the pieces never end
 //   --piece-delay MS     ... each piece put MS after the previous one was taken
 //   --announce SIZE      ... announcing SIZE bytes (default: the text's size)
+//   --steal-piece K      ... and the owner deletes the K-th piece itself
+//   --odd-type K         ... and the K-th piece is of type STRING
+//   --odd-format K       ... and the K-th piece is of format 16
+//   --forge-notify       ... and each piece is announced first by a property
+//                        change notice the owner sends itself
+//   --notify-first       the answer comes 200 ms before the data is put
+//   --notify-property P  the data is put in property P, and the answer names it
 
 #include <xcb/xcb.h>
 
@@ -50,14 +59,22 @@ struct Options {
     std::string targetsType = "ATOM";
     int targetsFormat = 32;
     std::optional<std::size_t> targetsBytes;
+    std::string selection = "CLIPBOARD";
     std::vector<std::string> refused;
     std::vector<std::pair<std::string, std::string>> served; // target, bytes
+    int refuseFirst = 0;
     std::optional<std::string> text;
     std::size_t incr = 0;
     long dieAfter = 0;
     bool forever = false;
     int pieceDelay = 0;
     std::optional<std::size_t> announce;
+    long stealPiece = 0;
+    long oddType = 0;
+    long oddFormat = 0;
+    bool forgeNotify = false;
+    bool notifyFirst = false;
+    std::string notifyProperty;
 };
 
 Options Parse(int argc, char** argv)
@@ -71,6 +88,14 @@ Options Parse(int argc, char** argv)
         }
         if (name == "--forever") {
             options.forever = true;
+            continue;
+        }
+        if (name == "--forge-notify") {
+            options.forgeNotify = true;
+            continue;
+        }
+        if (name == "--notify-first") {
+            options.notifyFirst = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -90,6 +115,8 @@ Options Parse(int argc, char** argv)
             options.targetsFormat = std::stoi(value);
         } else if (name == "--targets-bytes") {
             options.targetsBytes = std::stoul(value);
+        } else if (name == "--selection") {
+            options.selection = value;
         } else if (name == "--refuse") {
             options.refused.push_back(value);
         } else if (name == "--serve") {
@@ -100,6 +127,8 @@ Options Parse(int argc, char** argv)
                 std::exit(2);
             }
             options.served.emplace_back(value.substr(0, equals), std::string(std::istreambuf_iterator<char>(file), {}));
+        } else if (name == "--refuse-first") {
+            options.refuseFirst = std::stoi(value);
         } else if (name == "--text") {
             std::ifstream file(value, std::ios::binary);
             if (!file) {
@@ -115,6 +144,14 @@ Options Parse(int argc, char** argv)
             options.pieceDelay = std::stoi(value);
         } else if (name == "--announce") {
             options.announce = std::stoul(value);
+        } else if (name == "--steal-piece") {
+            options.stealPiece = std::stol(value);
+        } else if (name == "--odd-type") {
+            options.oddType = std::stol(value);
+        } else if (name == "--odd-format") {
+            options.oddFormat = std::stol(value);
+        } else if (name == "--notify-property") {
+            options.notifyProperty = value;
         } else {
             std::fprintf(stderr, "scripted_owner: unknown option %s\n", name.c_str());
             std::exit(2);
@@ -147,6 +184,7 @@ struct Transfer {
     std::string data;
     std::size_t offset = 0;
     long pieces = 0;
+    bool stolen = false; // the owner deleted the last piece itself
 };
 
 class Owner {
@@ -175,6 +213,18 @@ public:
     {
         for (const Transfer& transfer : transfers_)
             if (transfer.requestor == notify.window && transfer.property == notify.atom) {
+                if (transfer.stolen) {
+                    // Its own deletion: the next piece follows at once.
+                    const_cast<Transfer&>(transfer).stolen = false;
+                } else if (options_.forgeNotify) {
+                    xcb_property_notify_event_t forged{};
+                    forged.response_type = XCB_PROPERTY_NOTIFY;
+                    forged.window = notify.window;
+                    forged.atom = notify.atom;
+                    forged.state = XCB_PROPERTY_NEW_VALUE;
+                    xcb_send_event(conn_, 0, notify.window, XCB_EVENT_MASK_PROPERTY_CHANGE,
+                                   reinterpret_cast<const char*>(&forged));
+                }
                 xcb_selection_request_event_t request{};
                 request.requestor = transfer.requestor;
                 request.property = transfer.property;
@@ -209,19 +259,34 @@ private:
     void Answer(const xcb_selection_request_event_t& request, int number)
     {
         xcb_atom_t property = request.property == XCB_NONE ? request.target : request.property;
-        if (std::find(refused_.begin(), refused_.end(), request.target) != refused_.end())
+        if (!options_.notifyProperty.empty())
+            property = Intern(conn_, options_.notifyProperty);
+        std::string text = options_.text ? *options_.text : "reply " + std::to_string(number);
+        if (options_.notifyFirst && request.target == utf8_) {
+            Notify(request, property);
+            xcb_flush(conn_);
+            poll(nullptr, 0, 200);
+            PutText(request.requestor, property, std::move(text));
+            return;
+        }
+        if (number <= options_.refuseFirst ||
+            std::find(refused_.begin(), refused_.end(), request.target) != refused_.end())
             property = XCB_NONE;
         else if (request.target == targets_)
             PutTargets(request.requestor, property);
         else if (request.target == utf8_)
-            PutText(request.requestor, property, options_.text ? *options_.text : "reply " + std::to_string(number));
+            PutText(request.requestor, property, std::move(text));
         else if (const auto at = std::find(served_.begin(), served_.end(), request.target); at != served_.end()) {
             const std::string& bytes = options_.served[static_cast<std::size_t>(at - served_.begin())].second;
             xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, request.requestor, property, request.target, 8,
                                 static_cast<std::uint32_t>(bytes.size()), bytes.data());
         } else
             property = XCB_NONE;
+        Notify(request, property);
+    }
 
+    void Notify(const xcb_selection_request_event_t& request, xcb_atom_t property)
+    {
         xcb_selection_notify_event_t notify{};
         notify.response_type = XCB_SELECTION_NOTIFY;
         notify.time = request.time;
@@ -277,9 +342,16 @@ private:
             piece = transfer->data.substr(std::min(transfer->offset, transfer->data.size()), options_.incr);
             transfer->offset += piece.size();
         }
-        xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, requestor, property, utf8_, 8,
-                            static_cast<std::uint32_t>(piece.size()), piece.data());
         ++transfer->pieces;
+        const bool oddFormat = transfer->pieces == options_.oddFormat;
+        xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, requestor, property,
+                            transfer->pieces == options_.oddType ? xcb_atom_t{XCB_ATOM_STRING} : utf8_,
+                            oddFormat ? 16 : 8, static_cast<std::uint32_t>(oddFormat ? piece.size() / 2 : piece.size()),
+                            piece.data());
+        if (transfer->pieces == options_.stealPiece) {
+            xcb_delete_property(conn_, requestor, property);
+            transfer->stolen = true;
+        }
         if (options_.dieAfter > 0 && transfer->pieces >= options_.dieAfter) {
             xcb_flush(conn_);
             std::_Exit(0); // in the middle of the transfer, as a crash would
@@ -314,8 +386,8 @@ int main(int argc, char** argv)
     const xcb_window_t window = xcb_generate_id(conn);
     xcb_create_window(conn, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const xcb_atom_t clipboard = Intern(conn, options.selection);
     Owner owner(conn, std::move(options));
-    const xcb_atom_t clipboard = Intern(conn, "CLIPBOARD");
     xcb_set_selection_owner(conn, window, clipboard, XCB_CURRENT_TIME);
     xcb_get_selection_owner_reply_t* current =
         xcb_get_selection_owner_reply(conn, xcb_get_selection_owner(conn, clipboard), nullptr);

@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -237,6 +238,28 @@ TEST_F(Program, AClipboardThatCannotBeOpenedAtStartIsReportedThenTheWindowWorks)
     waitpid(owner, nullptr, 0);
 }
 
+// An owner (or a bridge, as XWayland's on wlroots) that refuses a window
+// that never had the focus: the start-up read is reported as failed, not
+// shown as an empty clipboard, and is made again once the window has the
+// focus.
+TEST_F(Program, AReadRefusedAtStartIsReportedAndMadeAgainWhenTheWindowGetsTheFocus)
+{
+    const pid_t owner = Spawn(TAMSEL_LAZY_OWNER, {"--refuse-first", "1"}, false);
+    std::this_thread::sleep_for(500ms);
+    pid_ = Spawn(TAMSEL_PROGRAM);
+    ASSERT_FALSE(WaitForWindow("^tamselproj$").empty()) << "no message box";
+    Keys("Return");
+    ASSERT_FALSE(WaitForWindow(kMainWindow).empty()) << "the main window did not open";
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(Output("xdotool search --onlyvisible --name '^tamselproj$'"), "") << "a message box is open";
+    // The owner's text is its answer to its third request ("reply 3").
+    Keys("Tab ctrl+a ctrl+c"); // BinMemo
+    EXPECT_EQ(ClipboardText(), "114 101 112 108 121 32 51 \r\n");
+    CloseAndExpectExitCode0();
+    kill(owner, SIGTERM);
+    waitpid(owner, nullptr, 0);
+}
+
 // Owners that cannot be trusted, met at start: each is reported or shown for
 // what it is, and the window works afterwards.
 TEST_F(Program, HostileOwnersAtStartAreReportedOrShownAndTheWindowWorksAfter)
@@ -310,6 +333,103 @@ Placement PlacementOf(const std::string& window)
     std::sscanf(extents.c_str() + std::min(extents.find('='), extents.size()), "= %d, %d, %d, %d",
                 &p.left, &p.right, &p.top, &p.bottom);
     return p;
+}
+
+// Windows of the process that are mapped (its menus among them).
+int VisibleWindows(pid_t pid)
+{
+    std::istringstream ids(Output("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null"));
+    int count = 0;
+    for (std::string id; ids >> id;)
+        ++count;
+    return count;
+}
+
+// How long until the process maps one more window than `before`, or none.
+std::optional<std::chrono::milliseconds> TimeToNewWindow(pid_t pid, int before, std::chrono::steady_clock::time_point from,
+                                                          std::chrono::milliseconds timeout)
+{
+    while (std::chrono::steady_clock::now() - from < timeout) {
+        if (VisibleWindows(pid) > before)
+            return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from);
+        std::this_thread::sleep_for(20ms);
+    }
+    return std::nullopt;
+}
+
+// An owner that announces a transfer in pieces and never sends one: the
+// entry's menu decides Paste from the formats, at once, and its Paste reads
+// through the program's reader, which gives up in its time.
+TEST_F(Program, TheEntrysMenuComesAtOnceWithASilentOwnerAndItsPasteFailsInTime)
+{
+    Start();
+    const pid_t owner = Spawn(TAMSEL_LAZY_OWNER, {"--incr", "4096", "--piece-delay", "600000"}, false);
+    std::this_thread::sleep_for(500ms);
+    const int before = VisibleWindows(pid_);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(std::system("xdotool key Menu"), 0); // on BinEdit, which has the focus
+    const std::optional<std::chrono::milliseconds> menu = TimeToNewWindow(pid_, before, start, 10s);
+    ASSERT_TRUE(menu) << "no menu";
+    EXPECT_LT(*menu, 1500ms) << "the menu took its time";
+    std::this_thread::sleep_for(300ms);
+    const auto pasted = std::chrono::steady_clock::now();
+    Keys("p"); // Paste, enabled: the owner offers text
+    ASSERT_FALSE(WaitForWindow("^tamselproj$", 6s).empty()) << "no message box";
+    EXPECT_LT(std::chrono::steady_clock::now() - pasted, 4s);
+    Keys("Return");
+    CloseAndExpectExitCode0();
+    kill(owner, SIGTERM);
+    waitpid(owner, nullptr, 0);
+}
+
+// An owner sending one byte every 1.5 s: the refresh is given up with Esc,
+// reported as a failed read, and what was typed meanwhile is not lost.
+TEST_F(Program, EscCancelsASlowTransferAndTheInputMeanwhileIsKept)
+{
+    Start();
+    const pid_t owner = Spawn(TAMSEL_LAZY_OWNER, {"--incr", "1", "--piece-delay", "1500"}, false);
+    std::this_thread::sleep_for(500ms);
+    Keys("Tab Tab Tab Tab space"); // Refresh
+    std::this_thread::sleep_for(1s);
+    // Back to BinEdit and typed into it while the read goes on.
+    Keys("shift+Tab shift+Tab shift+Tab shift+Tab");
+    ASSERT_EQ(std::system("xdotool type --delay 20 '50'"), 0);
+    const auto escaped = std::chrono::steady_clock::now();
+    Keys("Escape");
+    ASSERT_FALSE(WaitForWindow("^tamselproj$", 5s).empty()) << "no message box";
+    EXPECT_LT(std::chrono::steady_clock::now() - escaped, 3s);
+    Keys("Return");
+    std::this_thread::sleep_for(500ms);
+    Keys("Tab Tab space"); // Set!
+    EXPECT_EQ(ClipboardText(), "2");
+    CloseAndExpectExitCode0();
+    kill(owner, SIGTERM);
+    waitpid(owner, nullptr, 0);
+}
+
+// The middle button pastes the primary selection's text into the entry,
+// read as the clipboard is: exact, and a refusal is reported.
+TEST_F(Program, TheMiddleButtonPastesThePrimarySelectionThroughTheProgramsReader)
+{
+    Start();
+    const std::string main = WaitForWindow(kMainWindow);
+    const auto [x, y, width, height, left, right, top, bottom] = PlacementOf(main);
+    const std::string binEdit = std::to_string(x + 100) + " " + std::to_string(y + 42);
+    ASSERT_EQ(std::system("printf '49*50' | xclip -selection primary -i"), 0);
+    std::this_thread::sleep_for(200ms);
+    ASSERT_EQ(std::system(("xdotool mousemove " + binEdit + " click 2").c_str()), 0);
+    std::this_thread::sleep_for(500ms);
+    Keys("Tab Tab space"); // Set!, from BinEdit
+    EXPECT_EQ(ClipboardText(), "12");
+
+    const pid_t owner = Spawn(TAMSEL_LAZY_OWNER, {"--selection", "PRIMARY", "--refuse", "UTF8_STRING"}, false);
+    std::this_thread::sleep_for(500ms);
+    ASSERT_EQ(std::system(("xdotool mousemove " + binEdit + " click 2").c_str()), 0);
+    EXPECT_FALSE(WaitForWindow("^tamselproj$", 5s).empty()) << "the refusal was not reported";
+    Keys("Return");
+    CloseAndExpectExitCode0();
+    kill(owner, SIGTERM);
+    waitpid(owner, nullptr, 0);
 }
 
 TEST_F(Program, AboutDialogIsModalCentredAndKeepsPlaceFocusAndTextBetweenOpenings)

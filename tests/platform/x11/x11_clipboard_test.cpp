@@ -384,9 +384,6 @@ TEST_F(X11ClipboardTest, TargetsAnswersOfEveryShape)
         {{"--targets-format", "8"}, {}, ""},
         {{"--targets-format", "16"}, {}, ""},
         {{"--targets-format", "8", "--targets-bytes", "7"}, {}, ""},
-        {{"--refuse", "TARGETS"}, {}, ""},
-        // Offered, then refused.
-        {{"--refuse", "UTF8_STRING"}, usual, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.owner.join(' ').toStdString());
@@ -445,6 +442,56 @@ TEST_F(X11ClipboardTest, HostileTransfersEndWithAMessageAndTheNextReadWorks)
         StopPeers();
         PutWithXclip("after");
         EXPECT_EQ(clipboard->GetAsText(), "after");
+        StopPeers();
+    }
+}
+
+// An owner (or a bridge standing in for one) that refuses what it offers,
+// and a transfer that goes wrong, fail the read: the clipboard is not shown
+// as empty, nor a text with a piece missing or mixed as whole.
+TEST_F(X11ClipboardTest, RefusedAndBrokenTransfersAreFailedReads)
+{
+    const std::string text = Pattern(100);
+    const TextFile file(text);
+    const QStringList incr = {"--text", file.Path(), "--incr", "16"};
+    const struct {
+        QStringList owner;
+        bool listed;      // the formats are listed
+        std::string read; // the text, when it reads
+    } cases[] = {
+        {{"--refuse", "TARGETS"}, false, ""},
+        {{"--refuse", "UTF8_STRING"}, true, ""},
+        {{"--text", file.Path(), "--notify-first"}, true, ""},
+        {{"--text", file.Path(), "--notify-property", "ELSEWHERE"}, false, ""},
+        {incr + QStringList{"--notify-first"}, true, ""},
+        {incr + QStringList{"--steal-piece", "1"}, true, ""},
+        {incr + QStringList{"--steal-piece", "3"}, true, ""},
+        {incr + QStringList{"--odd-type", "2"}, true, ""},
+        {incr + QStringList{"--odd-format", "3"}, true, ""},
+        // A notice any client can send is not the server's.
+        {incr + QStringList{"--forge-notify", "--piece-delay", "100"}, true, text},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.owner.join(' ').toStdString());
+        StartOwner(TAMSEL_SCRIPTED_OWNER, c.owner);
+        clipboard = std::make_unique<TClipboard>(std::make_unique<X11ClipboardSystem>());
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            EXPECT_EQ(ListedFormats().size(), 2u);
+            EXPECT_TRUE(c.listed) << "listed";
+        } catch (const ClipboardError& error) {
+            EXPECT_FALSE(c.listed);
+            EXPECT_STREQ(error.what(), "Cannot open clipboard");
+        }
+        try {
+            EXPECT_EQ(clipboard->GetAsText(), c.read);
+            EXPECT_FALSE(c.read.empty()) << "read as empty";
+        } catch (const ClipboardError& error) {
+            EXPECT_TRUE(c.read.empty()) << "failed";
+            EXPECT_STREQ(error.what(), "Cannot open clipboard");
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1800));
+        EXPECT_EQ(clipboard->OpenCount(), 0);
         StopPeers();
     }
 }
@@ -646,8 +693,9 @@ TEST_F(X11ClipboardTest, OwnerThatDoesNotAnswerFailsInTwoSecondsWithoutSpinningA
     EXPECT_EQ(clipboard->GetAsText(), "reply 3");
     EXPECT_EQ(clipboard->FormatCount(), 2);
 
-    // The click was waiting all along (the toolkit hands held input on with
-    // the next event from the server).
+    // The click was waiting all along: held, it is handed on once the loop
+    // goes idle, as it does when a command has ended.
+    Idle();
     ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", "60", "60"}), 0);
     EXPECT_TRUE(RunUntil([&] { return input.clicks > 0; }, 5000));
 }
@@ -879,6 +927,48 @@ TEST_F(X11OwnerTest, TheTextGoesToAClipboardManagerWhereOneRuns)
     ExpectServedEverywhere(bytes);
     manager->process->kill();
     manager->process->waitForFinished();
+}
+
+// A manager that answers and keeps nothing (as sway's X window manager
+// does) does not take the clipboard: the program's own keeper keeps it.
+TEST_F(X11OwnerTest, AManagerThatAnswersButDoesNotTakeTheClipboardLeavesItToTheKeeper)
+{
+    auto manager = Start(TAMSEL_CLIPBOARD_MANAGER, {"--keep-nothing"});
+    ASSERT_TRUE(RunUntil([&] { return manager->output.contains("ready"); }, 5000));
+    const std::string bytes = "\x48\xc8\x41\x01\xff\x0d\x0a\x80";
+    clipboard->SetAsText(bytes);
+    const auto start = std::chrono::steady_clock::now();
+    clipboard.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
+    EXPECT_TRUE(RunUntil([&] { return manager->output.contains("done"); }, 3000));
+    EXPECT_EQ(Keepers(), 1);
+    ExpectServedEverywhere(bytes);
+    manager->process->kill();
+    manager->process->waitForFinished();
+}
+
+// The other selections through the same reader and owner: byte for byte,
+// apart from the clipboard, and not kept after the end.
+TEST_F(X11OwnerTest, ThePrimaryAndSecondarySelectionsAreReadAndWrittenApartFromTheClipboard)
+{
+    const std::string bytes = "\x48\xc8\x41\x01\xff";
+    PutWithXclip("clip");
+    for (const auto& [selection, name] : {std::pair{Selection::Primary, "primary"}, std::pair{Selection::Secondary, "secondary"}}) {
+        SCOPED_TRACE(name);
+        QProcess xclip;
+        xclip.start("xclip", {"-quiet", "-selection", name, "-i"});
+        ASSERT_TRUE(xclip.waitForStarted());
+        xclip.write(ToQt(bytes));
+        xclip.closeWriteChannel();
+        auto selected = std::make_unique<TClipboard>(std::make_unique<X11ClipboardSystem>(selection));
+        EXPECT_TRUE(RunUntil([&] { return selected->GetAsText() == bytes; }, 3000));
+        selected->SetAsText("mine");
+        EXPECT_EQ(Read("xclip", {"-o", "-selection", name}), "mine");
+        EXPECT_TRUE(RunUntil([&] { return xclip.state() == QProcess::NotRunning; }, 3000)) << "xclip kept it";
+        selected.reset();
+        EXPECT_EQ(Keepers(), 0);
+        EXPECT_EQ(Read("xclip", {"-o", "-selection", "clipboard"}), "clip");
+    }
 }
 
 TEST_F(X11OwnerTest, OneRefreshAsksOnceAndTheNextAsksAfresh)
