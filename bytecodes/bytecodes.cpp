@@ -5,10 +5,6 @@
 #include <bit>
 #include <cstdint>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #endif
@@ -16,28 +12,6 @@
 namespace tamsel {
 
 namespace {
-
-// A buffer of `size` zero bytes. Fresh memory costs one page fault per small
-// page on first touch, which for the tens of megabytes of a big clipboard's
-// listing outweighs the work itself; large pages, where the system offers
-// them, cut that by a factor of hundreds.
-std::string ZeroBuffer(std::size_t size)
-{
-    std::string buffer;
-    buffer.reserve(size);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
-    constexpr std::uintptr_t kPage = 4096;
-    if (size >= 2 * kLargePage) {
-        const auto first = reinterpret_cast<std::uintptr_t>(buffer.data());
-        const std::uintptr_t begin = (first + kPage - 1) & ~(kPage - 1);
-        const std::uintptr_t end = (first + size) & ~(kPage - 1);
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-    }
-#endif
-    buffer.resize(size);
-    return buffer;
-}
 
 // One bit per character of `p[0..63]`: set where the character is a digit.
 std::uint64_t DigitMask64(const char* p)
@@ -84,7 +58,7 @@ char GroupValue(const char* p, std::size_t avail)
 std::string CodesToBin(std::string_view text)
 {
     // A code needs a digit and, unless it is the last, a separator after it.
-    std::string result = ZeroBuffer(text.size() / 2 + 1);
+    std::string result(text.size() / 2 + 1, '\0');
     char* out = result.data();
     const char* const s = text.data();
     const std::size_t n = text.size();
@@ -117,7 +91,7 @@ std::string BinToCodes(std::string_view bytes)
 {
     // Four bytes are stored for every value and the cursor moves by its real
     // length, so the buffer needs room for four per byte.
-    std::string result = ZeroBuffer(bytes.size() * 4);
+    std::string result(bytes.size() * 4, '\0');
     char* out = WriteCodes(bytes, result.data());
     result.resize(static_cast<std::size_t>(out - result.data()));
     return result;
