@@ -31,11 +31,20 @@ exe=$windows/app/tamselproj.exe
 tool=$windows/tests/platform/win32/win32_clipboard_tool.exe
 title="Tamsel =o)"
 file=$(mktemp)
-trap 'rm -f "$file" "$file.small"; pkill -x xclip || true' EXIT
+trap 'rm -f "$file" "$file.small"; stop_owner' EXIT
 
-xclip_owns() { # the clipboard of xclip with the file's bytes, once it owns it
-  pkill -x xclip || true
+owner=
+stop_owner() { # ends the xclip this script started, if any
+  if [[ -n $owner ]]; then
+    kill "$owner" 2>/dev/null || true
+    wait "$owner" 2>/dev/null || true
+    owner=
+  fi
+}
+xclip_owns() { # the clipboard of a fresh xclip with the file's bytes, once it owns it
+  stop_owner
   xclip -quiet -selection clipboard -t UTF8_STRING -i "$1" >/dev/null 2>&1 &
+  owner=$!
   for _ in $(seq 200); do
     xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -q UTF8_STRING && return
     sleep 0.05
@@ -57,7 +66,7 @@ note() {
   times[$1]+="$2 "
 }
 for ((r = 0; r < rounds; r++)); do
-  pkill -x xclip || true
+  stop_owner
   note "Linux, empty clipboard" "$("$bench" --no-owner "$title" "$program")"
   printf 'Hi' >"$file.small"
   xclip_owns "$file.small"
@@ -71,7 +80,7 @@ for ((r = 0; r < rounds; r++)); do
       note "Linux, $mib MiB $kind" "$("$bench" "$title" "$program")"
     done
   done
-  pkill -x xclip || true
+  stop_owner
   if [[ -n $wine && -x $exe && -f $tool ]]; then
     "$wine" "$tool" set 4869 >/dev/null
     note "Win32 under Wine, small text" "$("$bench" "$title" "$wine" "$exe")"
