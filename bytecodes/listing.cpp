@@ -7,10 +7,6 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
-
 namespace tamsel {
 
 namespace {
@@ -47,23 +43,7 @@ std::string_view Code(unsigned char b)
 std::size_t Width(const unsigned char* p, std::size_t n)
 {
     std::size_t sum = 2 * n;
-    std::size_t k = 0;
-#if defined(__x86_64__) || defined(_M_X64)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i one = _mm_set1_epi8(1);
-    const __m128i nine = _mm_set1_epi8(9);
-    const __m128i ninetyNine = _mm_set1_epi8(99);
-    __m128i acc = zero;
-    for (; k + 16 <= n; k += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
-        const __m128i from10 = _mm_min_epu8(_mm_subs_epu8(v, nine), one);
-        const __m128i from100 = _mm_min_epu8(_mm_subs_epu8(v, ninetyNine), one);
-        acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_add_epi8(from10, from100), zero));
-    }
-    sum += static_cast<std::size_t>(_mm_cvtsi128_si64(acc)) +
-           static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc)));
-#endif
-    for (; k < n; ++k)
+    for (std::size_t k = 0; k < n; ++k)
         sum += CodeWidth(p[k]) - 2;
     return sum;
 }
