@@ -87,11 +87,7 @@ int ClickCounter::DoublePress(long long timeMs, Point at)
 
 // --- The text ---------------------------------------------------------------------
 
-TextViewCore::~TextViewCore()
-{
-    if (letGo_.joinable())
-        letGo_.join();
-}
+TextViewCore::~TextViewCore() = default;
 
 TextViewCore::TextViewCore(TextViewHost& host, Encoding encoding) : host_(host), encoding_(encoding)
 {
@@ -128,26 +124,10 @@ void TextViewCore::SetText(std::string text)
     host_.TextRemoving();
     const std::size_t oldCaret = caret_;
     const std::size_t oldAnchor = anchor_;
-    // The old text's memory goes now (assigning an empty string would keep
-    // the buffer, tens of megabytes of a listing, for the next text).
-    {
-        CodeListing oldListing = std::move(listing_);
-        std::string oldTail = std::move(tail_);
-        RowStarts oldRows = std::move(listingRowFirstBytes_);
-        constexpr std::size_t kBig = std::size_t{4} << 20;
-        if (oldListing.bytes().size() + oldTail.size() > kBig) {
-            if (letGo_.joinable())
-                letGo_.join();
-            letGo_ = std::thread([listing = std::move(oldListing), tail = std::move(oldTail),
-                                  rows = std::move(oldRows)]() mutable {
-                const CodeListing goneListing = std::move(listing);
-                const std::string goneTail = std::move(tail);
-                const RowStarts goneRows = std::move(rows);
-            });
-        }
-    }
+    // The old text's memory goes now (clearing would keep the buffers, tens
+    // of megabytes of a listing, for the next text).
     listing_ = CodeListing();
-    listingRowFirstBytes_.clear();
+    listingRowFirstBytes_ = RowStarts();
     tail_ = std::move(text);
     ascii_ = IsAsciiText(tail_);
     anchor_ = caret_ = 0;

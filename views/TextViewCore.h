@@ -28,7 +28,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -337,9 +336,6 @@ private:
     };
     std::weak_ptr<Arriving> arriving_;
     void DropArriving();
-    // Gives a big old text's memory back to the system beside the work that
-    // follows (a hundred megabytes take tens of milliseconds).
-    std::thread letGo_;
     ByteAdvances advances_{};
     ByteAdvances digitWidths_{}; // of each value's digits in a listing
     int lineHeight_ = 1;
