@@ -391,6 +391,8 @@ int main(int argc, char** argv)
     x->Sync();
     const auto [window, refresh] = ShowMainWindow(); // on an empty clipboard
     Shell("true");
+    if (textKind)
+        TextFiles(); // the benchmark's own text to draw from is not the program's memory
     const long idleKiB = StatusKiB("VmRSS:");
 
     std::vector<double> click, raw, od, above, ratio;
