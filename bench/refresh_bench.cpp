@@ -435,11 +435,9 @@ int main(int argc, char** argv)
         stepMB.push_back(residentMB());
         std::string text;
         TLines& bytes = MainForm->BinMemo->Lines();
-        ArrivalWatch watch; // what it finds is kept until the listing is added, as in the refresh
         stepRead = Seconds([&] {
             bytes.Clear();
-            watch = bytes.ListingWatch();
-            text = Clipboard()->GetAsText(watch);
+            text = Clipboard()->GetAsText();
         });
         stepMB.push_back(residentMB());
         stepView = Seconds([&] {
@@ -510,8 +508,8 @@ int main(int argc, char** argv)
     std::printf("  xclip -o of it served by xclip                 %7.3f s   ours / xclip  = %.2f\n",
                 Median(fromXclip), Median(fromUs) / Median(fromXclip));
     std::printf("  Set! of 1,000,000 codes, read back by xclip    %7.3f s\n", Median(setRead));
-    std::printf("  one cold refresh step by step: text moved (its rows found on the way) %.3f s, the rest of the "
-                "byte view %.3f s, formats %.4f s, rich-text paste %.3f s, then the window painted %.3f s\n",
+    std::printf("  one cold refresh step by step: text moved %.3f s, the byte view (its rows) "
+                "%.3f s, formats %.4f s, rich-text paste %.3f s, then the window painted %.3f s\n",
                 stepRead, stepView, stepFormats, stepRich, stepPaint);
     std::printf("  resident above the idle program, MB: before %.1f, text moved %.1f, byte view %.1f, formats %.1f, "
                 "rich-text paste %.1f, painted %.1f\n", stepMB[0], stepMB[1], stepMB[2], stepMB[3], stepMB[4],

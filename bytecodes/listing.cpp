@@ -60,38 +60,12 @@ char* WriteCodes(std::string_view bytes, char* out) noexcept
     return out;
 }
 
-void CodeListing::Index::Take(std::string_view piece)
+CodeListing::CodeListing(std::string bytes) : bytes_(std::move(bytes))
 {
-    const auto block = [this](const char* bytes) {
-        blockOffsets_.push_back(next_);
-        next_ += Width(reinterpret_cast<const unsigned char*>(bytes), kBlock);
-        indexed_ += kBlock;
-    };
-    if (!partial_.empty()) {
-        const std::size_t more = std::min(kBlock - partial_.size(), piece.size());
-        partial_.append(piece.substr(0, more));
-        piece.remove_prefix(more);
-        if (partial_.size() < kBlock)
-            return;
-        block(partial_.data());
-        partial_.clear();
-    }
-    for (; piece.size() >= kBlock; piece.remove_prefix(kBlock))
-        block(piece.data());
-    partial_.assign(piece);
-}
-
-CodeListing::CodeListing(std::string bytes, Index index)
-    : bytes_(std::move(bytes)), blockOffsets_(std::move(index.blockOffsets_))
-{
-    if (index.indexed_ > bytes_.size()) { // not these bytes' index
-        blockOffsets_.clear();
-        index.indexed_ = index.next_ = 0;
-    }
     blockOffsets_.reserve(bytes_.size() / kBlock + 1);
-    std::size_t offset = index.next_;
+    std::size_t offset = 0;
     const auto* b = reinterpret_cast<const unsigned char*>(bytes_.data());
-    for (std::size_t i = index.indexed_; i < bytes_.size(); i += kBlock) {
+    for (std::size_t i = 0; i < bytes_.size(); i += kBlock) {
         blockOffsets_.push_back(offset);
         offset += Width(b + i, std::min(kBlock, bytes_.size() - i));
     }

@@ -120,7 +120,6 @@ char TextViewCore::CharAt(std::size_t offset) const
 
 void TextViewCore::SetText(std::string text)
 {
-    DropArriving();
     host_.TextRemoving();
     const std::size_t oldCaret = caret_;
     const std::size_t oldAnchor = anchor_;
@@ -142,7 +141,6 @@ void TextViewCore::SetText(std::string text)
 
 void TextViewCore::AppendLine(std::string line)
 {
-    DropArriving();
     const std::size_t from = Size();
     ascii_ = ascii_ && IsAsciiText(line);
     if (Size() == 0) {
@@ -162,7 +160,6 @@ void TextViewCore::AppendLines(const std::vector<std::string>& lines)
 {
     if (lines.empty())
         return;
-    DropArriving();
     const std::size_t from = Size();
     for (const std::string& line : lines) {
         ascii_ = ascii_ && IsAsciiText(line);
@@ -182,55 +179,11 @@ void TextViewCore::AppendListing(std::string bytes)
         AppendLine(BinToCodes(bytes));
         return;
     }
-    // Rows found while the bytes arrived are kept when they are for this
-    // width; the rest of the bytes go on from where they stopped.
-    std::unique_ptr<ArrivingListing> arriving;
-    if (const std::shared_ptr<Arriving> watched = arriving_.lock())
-        arriving = std::move(watched->listing);
-    const bool found = arriving && !arriving->GaveUp() && arriving->Width() == WrapWidth() &&
-                       arriving->Taken() <= bytes.size();
     ascii_ = true;
-    if (found) {
-        listingRowFirstBytes_ = arriving->Rows(bytes);
-        listing_ = CodeListing(std::move(bytes), arriving->TakeIndex());
-    } else {
-        listing_ = CodeListing(std::move(bytes));
-    }
-    arriving.reset();
+    listing_ = CodeListing(std::move(bytes));
     tail_ = std::string(kLineBreak);
-    WrapFrom(0, found);
+    WrapFrom(0);
     host_.TextInserted(0);
-}
-
-ArrivalWatch TextViewCore::ListingWatch()
-{
-    DropArriving();
-    auto watched = std::make_shared<Arriving>();
-    arriving_ = watched;
-    return [this, watched](std::string_view arrived, std::size_t expected) {
-        // The bytes move or go: the threads are done with them, and what
-        // comes after (the same text where it now is, or another read's)
-        // begins afresh.
-        if (arrived.empty()) {
-            if (watched->listing)
-                watched->listing->Release();
-            return;
-        }
-        if (Size() != 0 || expected >= std::numeric_limits<std::uint32_t>::max())
-            return;
-        std::unique_ptr<ArrivingListing>& listing = watched->listing;
-        if (listing && (listing->Released() || listing->Width() != WrapWidth() || arrived.size() < listing->Taken()))
-            listing.reset();
-        if (!listing)
-            listing = std::make_unique<ArrivingListing>(WrapWidth(), digitWidths_, advances_[' '], expected);
-        listing->Take(arrived);
-    };
-}
-
-void TextViewCore::DropArriving()
-{
-    if (const std::shared_ptr<Arriving> watched = arriving_.lock())
-        watched->listing.reset();
 }
 
 int TextViewCore::LineCount() const
@@ -273,7 +226,6 @@ void TextViewCore::SetMetrics(const ByteAdvances& advances, int lineHeight, int 
 
 void TextViewCore::Measure(const ByteAdvances& advances, int lineHeight, int ascent)
 {
-    DropArriving();
     advances_ = advances;
     for (unsigned v = 0; v < 256; ++v) {
         int width = 0;
@@ -377,16 +329,14 @@ int TextViewCore::TextWidth(std::size_t begin, std::size_t end) const
     return width;
 }
 
-void TextViewCore::WrapFrom(std::size_t offset, bool listingRowsFound)
+void TextViewCore::WrapFrom(std::size_t offset)
 {
     const int width = WrapWidth();
     std::size_t lineBegin = 0; // in tail_
     if (ListingEnd() > 0 && offset < ListingEnd() + kLineBreak.size()) {
-        if (!listingRowsFound) {
-            // A fresh list: one sized for another width would stay.
-            listingRowFirstBytes_ = {};
-            WrapListing(listing_.bytes(), width, digitWidths_, advances_[' '], listingRowFirstBytes_);
-        }
+        // A fresh list: one sized for another width would stay.
+        listingRowFirstBytes_ = {};
+        WrapListing(listing_.bytes(), width, digitWidths_, advances_[' '], listingRowFirstBytes_);
         rowStarts_.clear();
         // The listing's line break ends its last row.
         lineBegin = kLineBreak.size();
