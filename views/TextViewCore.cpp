@@ -123,10 +123,16 @@ void TextViewCore::SetText(std::string text)
     host_.TextRemoving();
     const std::size_t oldCaret = caret_;
     const std::size_t oldAnchor = anchor_;
-    // The old text's memory goes now (clearing would keep the buffers, tens
-    // of megabytes of a listing, for the next text).
+    // The old text's memory goes now, moved out and dropped: assigning an
+    // empty text would keep the buffers (tens of megabytes of a listing)
+    // until the next text, which would then be held beside them.
+    {
+        const CodeListing oldListing = std::move(listing_);
+        const std::string oldTail = std::move(tail_);
+        const RowStarts oldRows = std::move(listingRowFirstBytes_);
+    }
     listing_ = CodeListing();
-    listingRowFirstBytes_ = RowStarts();
+    listingRowFirstBytes_.clear();
     tail_ = std::move(text);
     ascii_ = IsAsciiText(tail_);
     anchor_ = caret_ = 0;
