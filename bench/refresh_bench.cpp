@@ -1,5 +1,6 @@
 // The refresh as the user meets it, cold: each round a fresh owner (xclip,
-// with new random bytes 1..255, taking the clipboard anew), then a click on
+// with new random bytes 1..255, or with --text new ordinary text, taking the
+// clipboard anew), then a click on
 // Refresh in the real main window until the three views are painted; beside
 // it, in the same round, xclip's raw transfer of the same bytes from an owner
 // as fresh, and xclip piped to od (the usual way to see a clipboard's bytes). Then the memory the
@@ -7,7 +8,15 @@
 // served by this program to `xclip -o` beside the same bytes served by an
 // xclip owner; and Set! of a million codes until xclip has read them back.
 //
-//   tests/support/with-xvfb.sh build-bench/bench/refresh_bench [MiB] [rounds]
+//   tests/support/with-xvfb.sh build-bench/bench/refresh_bench [--text] [MiB] [rounds]
+//
+// Ordinary text is UTF-8 prose and code in lines of at most 80 bytes: the
+// system's licence texts, its packages' copyright files and its C headers,
+// in an order of each round's own, repeated to the size.
+//
+//   build-bench/bench/refresh_bench --write random|text MiB SEED FILE
+//
+// writes the bytes a round would put (bench/startup.sh uses it).
 //
 // Medians of the rounds are printed, with the ratios (the refresh over the
 // raw transfer of the same round, and its median) and the load average of
@@ -25,6 +34,7 @@
 // beside the raw transfer from it.
 
 #include "bytecodes/bytecodes.h"
+#include "bytecodes/listing.h"
 #include "forms/AboutTamsel.h"
 #include "forms/tamsel.h"
 #include "platform/TApplication.h"
@@ -40,8 +50,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -103,6 +115,74 @@ std::size_t WriteRandomFile(const char* file, std::size_t size, unsigned seed)
         out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
     }
     return listing;
+}
+
+// Ordinary text, read once: prose (the system's licences and its packages'
+// copyright files, UTF-8 with names of many languages) and code (C
+// headers), a file a piece, each line cut to at most 80 bytes at a
+// character's start.
+const std::vector<std::string>& TextFiles()
+{
+    static const std::vector<std::string> files = [] {
+        std::vector<std::string> all;
+        namespace fs = std::filesystem;
+        const auto take = [&all](const fs::path& file) {
+            std::ifstream in(file, std::ios::binary);
+            std::string text;
+            for (std::string line; std::getline(in, line);) {
+                while (line.size() > 80) {
+                    std::size_t cut = 80;
+                    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
+                        --cut;
+                    text.append(line, 0, cut).push_back('\n');
+                    line.erase(0, cut);
+                }
+                text.append(line).push_back('\n');
+            }
+            if (!text.empty())
+                all.push_back(std::move(text));
+        };
+        std::error_code error;
+        for (const char* folder : {"/usr/share/common-licenses", "/usr/include"})
+            for (const auto& entry : fs::directory_iterator(folder, error))
+                if (entry.is_regular_file())
+                    take(entry.path());
+        for (const auto& entry : fs::directory_iterator("/usr/share/doc", error))
+            if (fs::is_regular_file(entry.path() / "copyright"))
+                take(entry.path() / "copyright");
+        if (all.empty())
+            all.emplace_back("no text found on this machine\n");
+        return all;
+    }();
+    return files;
+}
+
+// `size` bytes of ordinary text: the files in an order of `seed`'s, over
+// and over.
+std::size_t WriteTextFile(const char* file, std::size_t size, unsigned seed)
+{
+    std::vector<const std::string*> order;
+    for (const std::string& text : TextFiles())
+        order.push_back(&text);
+    std::mt19937 rng(seed);
+    std::shuffle(order.begin(), order.end(), rng);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    std::size_t listing = 0;
+    for (std::size_t k = 0, done = 0; done < size; k = (k + 1) % order.size()) {
+        const std::string_view piece = std::string_view(*order[k]).substr(0, size - done);
+        for (const char c : piece)
+            listing += tamsel::CodeWidth(static_cast<unsigned char>(c));
+        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+        done += piece.size();
+    }
+    return listing;
+}
+
+bool textKind = false; // --text: ordinary text instead of random bytes
+
+std::size_t WriteFile(const char* file, std::size_t size, unsigned seed)
+{
+    return textKind ? WriteTextFile(file, size, seed) : WriteRandomFile(file, size, seed);
 }
 
 std::string RandomBytes(std::size_t size, unsigned seed)
@@ -274,6 +354,17 @@ int main(int argc, char** argv)
         return TimeFormats(argc, argv);
     if (argc > 1 && std::string(argv[1]) == "--paced")
         return TimePaced(argc, argv);
+    if (argc == 6 && std::string(argv[1]) == "--write") {
+        textKind = std::string(argv[2]) == "text";
+        WriteFile(argv[5], static_cast<std::size_t>(std::atol(argv[3])) << 20,
+                  static_cast<unsigned>(std::atol(argv[4])));
+        return 0;
+    }
+    if (argc > 1 && std::string(argv[1]) == "--text") {
+        textKind = true;
+        --argc;
+        ++argv;
+    }
     const std::string load = tamsel::timing::LoadAverage();
     const long mebibytes = argc > 1 ? std::atol(argv[1]) : 16;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
@@ -300,13 +391,15 @@ int main(int argc, char** argv)
     x->Sync();
     const auto [window, refresh] = ShowMainWindow(); // on an empty clipboard
     Shell("true");
+    if (textKind)
+        TextFiles(); // the benchmark's own text to draw from is not the program's memory
     const long idleKiB = StatusKiB("VmRSS:");
 
     std::vector<double> click, raw, od, above, ratio;
     bool complete = true;
     for (int i = 0; i < rounds; ++i) {
         // Written in pieces: the program's memory is what is measured.
-        const std::size_t expected = WriteRandomFile(file, size, static_cast<unsigned>(i + 1));
+        const std::size_t expected = WriteFile(file, size, static_cast<unsigned>(i + 1));
         // The raw transfer from an owner of its own, fresh as the refresh's.
         const pid_t rawOwner = StartXclip(*x, file);
         raw.push_back(Seconds([] { Shell("xclip -o -selection clipboard > /dev/null"); }));
@@ -336,17 +429,15 @@ int main(int argc, char** argv)
     std::vector<double> stepMB;
     const auto residentMB = [&] { return static_cast<double>(StatusKiB("VmRSS:") - idleKiB) / 1024.0; };
     {
-        WriteRandomFile(file, size, 999);
+        WriteFile(file, size, 999);
         const pid_t stepOwner = StartXclip(*x, file);
         Shell("true");
         stepMB.push_back(residentMB());
         std::string text;
         TLines& bytes = MainForm->BinMemo->Lines();
-        ArrivalWatch watch; // what it finds is kept until the listing is added, as in the refresh
         stepRead = Seconds([&] {
             bytes.Clear();
-            watch = bytes.ListingWatch();
-            text = Clipboard()->GetAsText(watch);
+            text = Clipboard()->GetAsText();
         });
         stepMB.push_back(residentMB());
         stepView = Seconds([&] {
@@ -400,8 +491,8 @@ int main(int argc, char** argv)
     std::remove(file);
 
     const double r = Median(click), w = Median(raw), o = Median(od);
-    std::printf("clipboard: %ld MiB of random bytes 1..255, a fresh owner each round, medians of %d\n", mebibytes,
-                rounds);
+    std::printf("clipboard: %ld MiB of %s, a fresh owner each round, medians of %d\n", mebibytes,
+                textKind ? "ordinary text" : "random bytes 1..255", rounds);
     std::printf("  Refresh, click to the three views painted     %7.3f s\n", r);
     std::printf("  xclip -o > /dev/null (the raw transfer)        %7.3f s   Refresh / raw = %.2f\n", w, r / w);
     std::printf("  Refresh / raw transfer of the same round       %7.2f    (median; rounds:", Median(ratio));
@@ -417,8 +508,8 @@ int main(int argc, char** argv)
     std::printf("  xclip -o of it served by xclip                 %7.3f s   ours / xclip  = %.2f\n",
                 Median(fromXclip), Median(fromUs) / Median(fromXclip));
     std::printf("  Set! of 1,000,000 codes, read back by xclip    %7.3f s\n", Median(setRead));
-    std::printf("  one cold refresh step by step: text moved (its rows found on the way) %.3f s, the rest of the "
-                "byte view %.3f s, formats %.4f s, rich-text paste %.3f s, then the window painted %.3f s\n",
+    std::printf("  one cold refresh step by step: text moved %.3f s, the byte view (its rows) "
+                "%.3f s, formats %.4f s, rich-text paste %.3f s, then the window painted %.3f s\n",
                 stepRead, stepView, stepFormats, stepRich, stepPaint);
     std::printf("  resident above the idle program, MB: before %.1f, text moved %.1f, byte view %.1f, formats %.1f, "
                 "rich-text paste %.1f, painted %.1f\n", stepMB[0], stepMB[1], stepMB[2], stepMB[3], stepMB[4],

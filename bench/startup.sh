@@ -2,91 +2,112 @@
 # Start-up as the user meets it, each case in turn for every round, all in
 # one run (medians printed at the end): the time from starting a program to
 # its main window being shown, with the start-up refresh done.
-#   - the Linux program with an empty clipboard, with a small text, and with
-#     16 MiB of fresh random bytes 1..255 put by xclip;
+#   - the Linux program with an empty clipboard and with a small text;
 #   - a bare window of the same toolkit (a button and two text edits);
+#   - the Linux program with the clipboard already holding, from a fresh
+#     xclip, new bytes each round: random bytes 1..255 and ordinary text
+#     (as `refresh_bench --text` makes it), of each size in SIZES (MiB); and
+#     beside each, in the same round, `xclip -o > /dev/null` of the same bytes
+#     from an owner as fresh (the raw transfer);
 #   - with a Windows build, the .exe under Wine with a small text and with
 #     16 MiB of fresh random bytes put as CF_TEXT by a Windows program.
-# The start-up refresh of 16 MiB is the 16 MiB case less the small one.
+# A start-up refresh is its case less the empty clipboard's start-up.
 #
 #   tests/support/with-wine.sh --host bench/startup.sh [ROUNDS] [LINUX_TREE] [WINDOWS_TREE]
 #
-# (with-xvfb.sh instead of with-wine.sh --host for the Linux cases alone.)
-# Trees: build-bench and build-win-bench, as in the README, the latter with
-# -DTAMSEL_TESTS=ON for the clipboard tool.
+# (with-xvfb.sh instead of with-wine.sh --host for the Linux cases alone;
+# SIZES="16 128" by default.) Trees: build-bench and build-win-bench, as in
+# docs/performance.md, the latter with -DTAMSEL_TESTS=ON for the clipboard tool.
 set -euo pipefail
 rounds=${1:-5}
 linux=${2:-build-bench}
 windows=${3:-build-win-bench}
-mib=16
+sizes=${SIZES:-16 128}
 bench=$linux/bench/startup_bench
+write=$linux/bench/refresh_bench
 program=$linux/app/tamselproj
 wine=${TAMSEL_WINE:-}
 exe=$windows/app/tamselproj.exe
 tool=$windows/tests/platform/win32/win32_clipboard_tool.exe
 title="Tamsel =o)"
 file=$(mktemp)
-# Only the owner this script started is ended: a user's own xclip stays.
+trap 'rm -f "$file" "$file.small"; stop_owner' EXIT
+
 owner=
-end_owner() {
+stop_owner() { # ends the xclip this script started, if any
   if [[ -n $owner ]]; then
     kill "$owner" 2>/dev/null || true
     wait "$owner" 2>/dev/null || true
     owner=
   fi
 }
-trap 'rm -f "$file"; end_owner' EXIT
-
-fresh() { head -c $((mib << 20)) /dev/urandom | tr '\0' '\1' >"$file"; }
-xclip_owns() { # the clipboard of xclip with the file's bytes, once it owns it
-  end_owner
-  xclip -quiet -selection clipboard -t UTF8_STRING -i "$1" >/dev/null 2>&1 & # -quiet: stays in the foreground
+xclip_owns() { # the clipboard of a fresh xclip with the file's bytes, once it owns it
+  stop_owner
+  xclip -quiet -selection clipboard -t UTF8_STRING -i "$1" >/dev/null 2>&1 &
   owner=$!
-  for _ in $(seq 100); do
+  for _ in $(seq 200); do
     xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -q UTF8_STRING && return
     sleep 0.05
   done
 }
+raw() { # seconds of xclip -o > /dev/null from a fresh owner of the file
+  xclip_owns "$1"
+  local a b
+  a=$(date +%s.%N)
+  xclip -o -selection clipboard >/dev/null
+  b=$(date +%s.%N)
+  awk -v a="$a" -v b="$b" 'BEGIN {printf "%.4f", b - a}'
+}
 
 declare -A times
-note() { times[$1]+="$2 "; }
+cases=()
+note() {
+  [[ -n ${times[$1]+x} ]] || cases+=("$1")
+  times[$1]+="$2 "
+}
 for ((r = 0; r < rounds; r++)); do
-  end_owner
-
+  stop_owner
   note "Linux, empty clipboard" "$("$bench" --no-owner "$title" "$program")"
   printf 'Hi' >"$file.small"
   xclip_owns "$file.small"
   note "Linux, small text" "$("$bench" "$title" "$program")"
   note "bare toolkit window" "$("$bench" --no-owner bare "$linux/bench/bare_qt_window")"
-  fresh
-  xclip_owns "$file"
-  note "Linux, $mib MiB" "$("$bench" "$title" "$program")"
-  end_owner
+  for mib in $sizes; do
+    for kind in random text; do
+      "$write" --write "$kind" "$mib" "$((r * 100 + mib))" "$file"
+      note "raw $mib MiB $kind" "$(raw "$file")"
+      xclip_owns "$file"
+      note "Linux, $mib MiB $kind" "$("$bench" "$title" "$program")"
+    done
+  done
+  stop_owner
   if [[ -n $wine && -x $exe && -f $tool ]]; then
     "$wine" "$tool" set 4869 >/dev/null
     note "Win32 under Wine, small text" "$("$bench" "$title" "$wine" "$exe")"
-    "$wine" "$tool" random $((mib << 20)) "$RANDOM" >/dev/null
-    note "Win32 under Wine, $mib MiB" "$("$bench" "$title" "$wine" "$exe")"
+    "$wine" "$tool" random $((16 << 20)) "$RANDOM" >/dev/null
+    note "Win32 under Wine, 16 MiB random" "$("$bench" "$title" "$wine" "$exe")"
   fi
 done
-rm -f "$file.small"
 
 median() { tr ' ' '\n' | sed '/^$/d' | sort -g | awk '{a[NR]=$1} END {print (NR % 2 ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2)}'; }
 declare -A m
 echo "start-up until the main window is shown, medians of $rounds (seconds):"
-for k in "Linux, empty clipboard" "Linux, small text" "bare toolkit window" "Linux, $mib MiB" \
-         "Win32 under Wine, small text" "Win32 under Wine, $mib MiB"; do
-  [[ -n ${times[$k]:-} ]] || continue
+for k in "${cases[@]}"; do
   m[$k]=$(median <<<"${times[$k]}")
-  printf '  %-32s %8.3f   (%s)\n' "$k" "${m[$k]}" "${times[$k]% }"
+  printf '  %-34s %8.3f   (%s)\n' "$k" "${m[$k]}" "${times[$k]% }"
 done
 awk -v e="${m[Linux, empty clipboard]}" -v a="${m[Linux, small text]}" -v b="${m[bare toolkit window]}" \
   'BEGIN {printf "  against the bare window: empty clipboard %.2f, small text %.2f\n", e / b, a / b}'
-lin=$(awk -v a="${m[Linux, $mib MiB]}" -v b="${m[Linux, small text]}" 'BEGIN {print a - b}')
-printf '  start-up refresh of %d MiB, Linux: %.3f s\n' "$mib" "$lin"
-if [[ -n ${m[Win32 under Wine, $mib MiB]:-} ]]; then
-  win=$(awk -v a="${m[Win32 under Wine, $mib MiB]}" -v b="${m[Win32 under Wine, small text]}" 'BEGIN {print a - b}')
-  awk -v w="$win" -v l="$lin" -v n="$mib" \
-    'BEGIN {printf "  start-up refresh of %d MiB, Win32 under Wine: %.3f s (%.2f x the Linux one)\n", n, w, w / l}'
+echo "start-up refresh (the case less the empty clipboard's start-up), beside the raw transfer:"
+for mib in $sizes; do
+  for kind in random text; do
+    awk -v a="${m[Linux, $mib MiB $kind]}" -v e="${m[Linux, empty clipboard]}" -v w="${m[raw $mib MiB $kind]}" \
+      -v n="$mib" -v k="$kind" \
+      'BEGIN {printf "  %4d MiB %-6s  %7.3f s   raw %7.3f s   ratio %.2f\n", n, k, a - e, w, (a - e) / w}'
+  done
+done
+if [[ -n ${m[Win32 under Wine, 16 MiB random]:-} ]]; then
+  awk -v a="${m[Win32 under Wine, 16 MiB random]}" -v b="${m[Win32 under Wine, small text]}" \
+    'BEGIN {printf "  16 MiB random, Win32 under Wine (less its small text): %.3f s\n", a - b}'
 fi
 echo "  load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

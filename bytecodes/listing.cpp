@@ -7,10 +7,6 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
-
 namespace tamsel {
 
 namespace {
@@ -47,23 +43,7 @@ std::string_view Code(unsigned char b)
 std::size_t Width(const unsigned char* p, std::size_t n)
 {
     std::size_t sum = 2 * n;
-    std::size_t k = 0;
-#if defined(__x86_64__) || defined(_M_X64)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i one = _mm_set1_epi8(1);
-    const __m128i nine = _mm_set1_epi8(9);
-    const __m128i ninetyNine = _mm_set1_epi8(99);
-    __m128i acc = zero;
-    for (; k + 16 <= n; k += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
-        const __m128i from10 = _mm_min_epu8(_mm_subs_epu8(v, nine), one);
-        const __m128i from100 = _mm_min_epu8(_mm_subs_epu8(v, ninetyNine), one);
-        acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_add_epi8(from10, from100), zero));
-    }
-    sum += static_cast<std::size_t>(_mm_cvtsi128_si64(acc)) +
-           static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc)));
-#endif
-    for (; k < n; ++k)
+    for (std::size_t k = 0; k < n; ++k)
         sum += CodeWidth(p[k]) - 2;
     return sum;
 }
@@ -80,38 +60,12 @@ char* WriteCodes(std::string_view bytes, char* out) noexcept
     return out;
 }
 
-void CodeListing::Index::Take(std::string_view piece)
+CodeListing::CodeListing(std::string bytes) : bytes_(std::move(bytes))
 {
-    const auto block = [this](const char* bytes) {
-        blockOffsets_.push_back(next_);
-        next_ += Width(reinterpret_cast<const unsigned char*>(bytes), kBlock);
-        indexed_ += kBlock;
-    };
-    if (!partial_.empty()) {
-        const std::size_t more = std::min(kBlock - partial_.size(), piece.size());
-        partial_.append(piece.substr(0, more));
-        piece.remove_prefix(more);
-        if (partial_.size() < kBlock)
-            return;
-        block(partial_.data());
-        partial_.clear();
-    }
-    for (; piece.size() >= kBlock; piece.remove_prefix(kBlock))
-        block(piece.data());
-    partial_.assign(piece);
-}
-
-CodeListing::CodeListing(std::string bytes, Index index)
-    : bytes_(std::move(bytes)), blockOffsets_(std::move(index.blockOffsets_))
-{
-    if (index.indexed_ > bytes_.size()) { // not these bytes' index
-        blockOffsets_.clear();
-        index.indexed_ = index.next_ = 0;
-    }
     blockOffsets_.reserve(bytes_.size() / kBlock + 1);
-    std::size_t offset = index.next_;
+    std::size_t offset = 0;
     const auto* b = reinterpret_cast<const unsigned char*>(bytes_.data());
-    for (std::size_t i = index.indexed_; i < bytes_.size(); i += kBlock) {
+    for (std::size_t i = 0; i < bytes_.size(); i += kBlock) {
         blockOffsets_.push_back(offset);
         offset += Width(b + i, std::min(kBlock, bytes_.size() - i));
     }

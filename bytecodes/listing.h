@@ -30,27 +30,8 @@ char* WriteCodes(std::string_view bytes, char* out) noexcept;
 
 class CodeListing {
 public:
-    // Where each block's text starts, found a piece at a time while the
-    // bytes arrive, so that a listing made of them has only the rest to do.
-    class Index {
-    public:
-        // Room for the index of `bytes` bytes, made at once.
-        void Expect(std::size_t bytes) { blockOffsets_.reserve(bytes / kBlock + 1); }
-        // The bytes after those given before.
-        void Take(std::string_view piece);
-
-    private:
-        friend class CodeListing;
-        std::vector<std::uint64_t> blockOffsets_;
-        std::size_t indexed_ = 0; // bytes of the whole blocks indexed
-        std::size_t next_ = 0;    // where the block after them starts
-        std::string partial_;     // the bytes after them, less than a block
-    };
-
     CodeListing() : CodeListing(std::string()) {}
-    explicit CodeListing(std::string bytes) : CodeListing(std::move(bytes), Index()) {}
-    // The same, going on from `index` of the bytes they begin with.
-    CodeListing(std::string bytes, Index index);
+    explicit CodeListing(std::string bytes);
 
     const std::string& bytes() const { return bytes_; }
     // Length of the whole listing.

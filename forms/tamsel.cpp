@@ -140,18 +140,9 @@ void RefreshClpBrdView()
     // A big clipboard takes a while to move and list.
     TBusyCursor busy;
     MainForm->BinMemo->Lines().Clear();
-    // While a big text comes, the byte view finds its rows and the rich-text
-    // view begins its paste of it.
-    TLines& bytes = MainForm->BinMemo->Lines();
-    const ArrivalWatch listing = bytes.ListingWatch();
+    // While a big text comes, the rich-text view begins its paste of it.
     const TRichEdit::PasteAhead ahead(*MainForm->RichEdit);
-    const ArrivalWatch paste = ahead.Watch();
-    bytes.AddListing(Clipboard()->GetAsText([&](std::string_view arrived, std::size_t expected) {
-        if (listing)
-            listing(arrived, expected);
-        if (paste)
-            paste(arrived, expected);
-    }));
+    MainForm->BinMemo->Lines().AddListing(Clipboard()->GetAsText(ahead.Watch()));
 
     MainForm->FormatsMemo->Lines().Clear();
     // Read in one pass, so the lines are one enumeration's, whatever another

@@ -2,7 +2,6 @@
 // Multi-line text and its lines.
 
 #include "bytecodes/bytecodes.h"
-#include "platform/ArrivalWatch.h"
 #include "platform/TControl.h"
 
 #include <functional>
@@ -30,11 +29,6 @@ public:
     // A line holding the byte listing of `bytes` (BinToCodes). A control may
     // keep the bytes and list them as it shows them.
     virtual void AddListing(std::string bytes) { Add(BinToCodes(bytes)); }
-    // For the bytes of a listing about to be added while they arrive (the
-    // clipboard's text): a control that keeps listings as bytes finds their
-    // rows as they come, and AddListing of the whole then goes on from there.
-    // Anything else done to the lines first drops what it found.
-    virtual ArrivalWatch ListingWatch() { return {}; }
     // Each of `lines` as Add adds it, in turn; a control may take them at once.
     virtual void AddLines(const std::vector<std::string>& lines)
     {

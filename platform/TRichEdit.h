@@ -1,6 +1,7 @@
 #pragma once
 // A rich-text control that takes the clipboard's content by paste.
 
+#include "platform/ArrivalWatch.h"
 #include "platform/TMemo.h"
 
 namespace tamsel {

@@ -87,11 +87,7 @@ int ClickCounter::DoublePress(long long timeMs, Point at)
 
 // --- The text ---------------------------------------------------------------------
 
-TextViewCore::~TextViewCore()
-{
-    if (letGo_.joinable())
-        letGo_.join();
-}
+TextViewCore::~TextViewCore() = default;
 
 TextViewCore::TextViewCore(TextViewHost& host, Encoding encoding) : host_(host), encoding_(encoding)
 {
@@ -124,27 +120,16 @@ char TextViewCore::CharAt(std::size_t offset) const
 
 void TextViewCore::SetText(std::string text)
 {
-    DropArriving();
     host_.TextRemoving();
     const std::size_t oldCaret = caret_;
     const std::size_t oldAnchor = anchor_;
-    // The old text's memory goes now (assigning an empty string would keep
-    // the buffer, tens of megabytes of a listing, for the next text).
+    // The old text's memory goes now, moved out and dropped: assigning an
+    // empty text would keep the buffers (tens of megabytes of a listing)
+    // until the next text, which would then be held beside them.
     {
-        CodeListing oldListing = std::move(listing_);
-        std::string oldTail = std::move(tail_);
-        RowStarts oldRows = std::move(listingRowFirstBytes_);
-        constexpr std::size_t kBig = std::size_t{4} << 20;
-        if (oldListing.bytes().size() + oldTail.size() > kBig) {
-            if (letGo_.joinable())
-                letGo_.join();
-            letGo_ = std::thread([listing = std::move(oldListing), tail = std::move(oldTail),
-                                  rows = std::move(oldRows)]() mutable {
-                const CodeListing goneListing = std::move(listing);
-                const std::string goneTail = std::move(tail);
-                const RowStarts goneRows = std::move(rows);
-            });
-        }
+        const CodeListing oldListing = std::move(listing_);
+        const std::string oldTail = std::move(tail_);
+        const RowStarts oldRows = std::move(listingRowFirstBytes_);
     }
     listing_ = CodeListing();
     listingRowFirstBytes_.clear();
@@ -162,7 +147,6 @@ void TextViewCore::SetText(std::string text)
 
 void TextViewCore::AppendLine(std::string line)
 {
-    DropArriving();
     const std::size_t from = Size();
     ascii_ = ascii_ && IsAsciiText(line);
     if (Size() == 0) {
@@ -182,7 +166,6 @@ void TextViewCore::AppendLines(const std::vector<std::string>& lines)
 {
     if (lines.empty())
         return;
-    DropArriving();
     const std::size_t from = Size();
     for (const std::string& line : lines) {
         ascii_ = ascii_ && IsAsciiText(line);
@@ -202,55 +185,11 @@ void TextViewCore::AppendListing(std::string bytes)
         AppendLine(BinToCodes(bytes));
         return;
     }
-    // Rows found while the bytes arrived are kept when they are for this
-    // width; the rest of the bytes go on from where they stopped.
-    std::unique_ptr<ArrivingListing> arriving;
-    if (const std::shared_ptr<Arriving> watched = arriving_.lock())
-        arriving = std::move(watched->listing);
-    const bool found = arriving && !arriving->GaveUp() && arriving->Width() == WrapWidth() &&
-                       arriving->Taken() <= bytes.size();
     ascii_ = true;
-    if (found) {
-        listingRowFirstBytes_ = arriving->Rows(bytes);
-        listing_ = CodeListing(std::move(bytes), arriving->TakeIndex());
-    } else {
-        listing_ = CodeListing(std::move(bytes));
-    }
-    arriving.reset();
+    listing_ = CodeListing(std::move(bytes));
     tail_ = std::string(kLineBreak);
-    WrapFrom(0, found);
+    WrapFrom(0);
     host_.TextInserted(0);
-}
-
-ArrivalWatch TextViewCore::ListingWatch()
-{
-    DropArriving();
-    auto watched = std::make_shared<Arriving>();
-    arriving_ = watched;
-    return [this, watched](std::string_view arrived, std::size_t expected) {
-        // The bytes move or go: the threads are done with them, and what
-        // comes after (the same text where it now is, or another read's)
-        // begins afresh.
-        if (arrived.empty()) {
-            if (watched->listing)
-                watched->listing->Release();
-            return;
-        }
-        if (Size() != 0 || expected >= std::numeric_limits<std::uint32_t>::max())
-            return;
-        std::unique_ptr<ArrivingListing>& listing = watched->listing;
-        if (listing && (listing->Released() || listing->Width() != WrapWidth() || arrived.size() < listing->Taken()))
-            listing.reset();
-        if (!listing)
-            listing = std::make_unique<ArrivingListing>(WrapWidth(), digitWidths_, advances_[' '], expected);
-        listing->Take(arrived);
-    };
-}
-
-void TextViewCore::DropArriving()
-{
-    if (const std::shared_ptr<Arriving> watched = arriving_.lock())
-        watched->listing.reset();
 }
 
 int TextViewCore::LineCount() const
@@ -293,7 +232,6 @@ void TextViewCore::SetMetrics(const ByteAdvances& advances, int lineHeight, int 
 
 void TextViewCore::Measure(const ByteAdvances& advances, int lineHeight, int ascent)
 {
-    DropArriving();
     advances_ = advances;
     for (unsigned v = 0; v < 256; ++v) {
         int width = 0;
@@ -397,16 +335,14 @@ int TextViewCore::TextWidth(std::size_t begin, std::size_t end) const
     return width;
 }
 
-void TextViewCore::WrapFrom(std::size_t offset, bool listingRowsFound)
+void TextViewCore::WrapFrom(std::size_t offset)
 {
     const int width = WrapWidth();
     std::size_t lineBegin = 0; // in tail_
     if (ListingEnd() > 0 && offset < ListingEnd() + kLineBreak.size()) {
-        if (!listingRowsFound) {
-            // A fresh list: one sized for another width would stay.
-            listingRowFirstBytes_ = {};
-            WrapListing(listing_.bytes(), width, digitWidths_, advances_[' '], listingRowFirstBytes_);
-        }
+        // A fresh list: one sized for another width would stay.
+        listingRowFirstBytes_ = {};
+        WrapListing(listing_.bytes(), width, digitWidths_, advances_[' '], listingRowFirstBytes_);
         rowStarts_.clear();
         // The listing's line break ends its last row.
         lineBegin = kLineBreak.size();

@@ -18,17 +18,13 @@
 // top-left corner of the area the text is drawn in, margins included.
 
 #include "bytecodes/listing.h"
-#include "platform/ArrivalWatch.h"
 #include "platform/TextWrap.h"
-#include "views/ArrivingListing.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -165,12 +161,6 @@ public:
     // Adds the byte listing of `bytes` as a line, keeping only the bytes
     // when the view is empty; otherwise the listing is made and added.
     void AppendListing(std::string bytes);
-    // For the bytes of a listing about to be appended to the empty view,
-    // while they arrive: their rows are found as they come, and
-    // AppendListing of bytes that begin with them goes on from there.
-    // Anything else done to the text, another width or font, or the end of
-    // the watch (a read that failed) drops them.
-    ArrivalWatch ListingWatch();
 
     // The lines, as TLines counts them.
     int LineCount() const;
@@ -301,8 +291,7 @@ public:
 private:
     std::size_t ListingEnd() const { return listing_.size(); }
     void Measure(const ByteAdvances& advances, int lineHeight, int ascent);
-    // `listingRowsFound`: the listing's rows are in place already.
-    void WrapFrom(std::size_t offset, bool listingRowsFound = false);
+    void WrapFrom(std::size_t offset);
     std::size_t RowAtY(int y) const;
     std::size_t CaretRow() const;
     std::size_t OffsetInRow(std::size_t row, int x, bool* atEnd) const;
@@ -330,16 +319,6 @@ private:
     // by offset.
     RowStarts listingRowFirstBytes_;
     std::vector<std::size_t> rowStarts_{0};
-    // The rows of a listing found while its bytes arrive, by the current
-    // listing watch; they end with it.
-    struct Arriving {
-        std::unique_ptr<ArrivingListing> listing;
-    };
-    std::weak_ptr<Arriving> arriving_;
-    void DropArriving();
-    // Gives a big old text's memory back to the system beside the work that
-    // follows (a hundred megabytes take tens of milliseconds).
-    std::thread letGo_;
     ByteAdvances advances_{};
     ByteAdvances digitWidths_{}; // of each value's digits in a listing
     int lineHeight_ = 1;

@@ -100,7 +100,6 @@ public:
     void Add(std::string&& line) override;
     // A view keeps the bytes and lists them as it shows them.
     void AddListing(std::string bytes) override;
-    ArrivalWatch ListingWatch() override;
     void AddLines(const std::vector<std::string>& lines) override;
     int Count() const override;
     std::string operator[](int index) const override;
@@ -267,13 +266,6 @@ void MemoLines::AddListing(std::string bytes)
         return;
     }
     Add(BinToCodes(bytes));
-}
-
-ArrivalWatch MemoLines::ListingWatch()
-{
-    if (TextViewWindow* view = memo_.View())
-        return view->Core().ListingWatch();
-    return {};
 }
 
 void MemoLines::AddLines(const std::vector<std::string>& lines)
