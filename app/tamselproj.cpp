@@ -2,14 +2,11 @@
 
 #include "forms/AboutTamsel.h"
 #include "forms/tamsel.h"
-#include "platform/TApplication.h"
+#include "framework/TApplication.h"
 
 int main(int argc, char* argv[])
 {
     using namespace tamsel;
-    // Started again at the program's end to keep the clipboard's text, this
-    // process does only that.
-    RunClipboardKeeperIfAsked();
     TApplication application(argc, argv);
     Application->Initialize();
     Application->CreateForm(MainForm);

@@ -5,7 +5,7 @@
 //
 //   build-bench/bench/large_line_edit_bench
 
-#include "platform/qt/LargeLineEdit.h"
+#include "toolkits/qt/LargeLineEdit.h"
 
 #include <QImage>
 #include <QLineEdit>

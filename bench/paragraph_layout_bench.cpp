@@ -14,7 +14,7 @@
 //   build-bench/bench/paragraph_layout_bench [THREADS] [ROUNDS] [--same] [--no-shaping]
 //       [--hold-families] [--complex-first]
 
-#include "platform/qt/PlainTextLayout.h"
+#include "toolkits/qt/PlainTextLayout.h"
 #include "tests/support/timing.h"
 
 #include <QFont>

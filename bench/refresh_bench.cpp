@@ -25,7 +25,7 @@
 //   tests/support/with-xvfb.sh build-bench/bench/refresh_bench --formats OWNER ROUNDS N...
 //
 // times instead a Refresh (click to painted) with OWNER (the scripted owner,
-// build-bench/tests/platform/x11/scripted_owner) offering N formats, for
+// build-bench/tests/clipboard/x11/scripted_owner) offering N formats, for
 // each N, beside the first N's in the same run.
 //
 //   tests/support/with-xvfb.sh build-bench/bench/refresh_bench --paced OWNER MiB DELAY ROUNDS
@@ -37,10 +37,10 @@
 #include "bytecodes/listing.h"
 #include "forms/AboutTamsel.h"
 #include "forms/tamsel.h"
-#include "platform/TApplication.h"
-#include "platform/TClipboard.h"
-#include "platform/qt/QtPeers.h"
-#include "platform/x11/X11Connection.h"
+#include "framework/TApplication.h"
+#include "clipboard/TClipboard.h"
+#include "toolkits/qt/QtPeers.h"
+#include "clipboard/x11/X11Connection.h"
 #include "tests/support/timing.h"
 
 #include <QAbstractButton>
@@ -349,7 +349,6 @@ int TimePaced(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    tamsel::RunClipboardKeeperIfAsked(); // as the program's entry: the text it sets may outlive it
     if (argc > 1 && std::string(argv[1]) == "--formats")
         return TimeFormats(argc, argv);
     if (argc > 1 && std::string(argv[1]) == "--paced")

@@ -28,7 +28,7 @@ write=$linux/bench/refresh_bench
 program=$linux/app/tamselproj
 wine=${TAMSEL_WINE:-}
 exe=$windows/app/tamselproj.exe
-tool=$windows/tests/platform/win32/win32_clipboard_tool.exe
+tool=$windows/tests/toolkits/win32/win32_clipboard_tool.exe
 title="Tamsel =o)"
 file=$(mktemp)
 trap 'rm -f "$file" "$file.small"; stop_owner' EXIT

@@ -8,7 +8,7 @@
 //
 //   build-bench/bench/text_view_widget_bench
 
-#include "platform/qt/TextViewWidget.h"
+#include "toolkits/qt/TextViewWidget.h"
 
 #include "bytecodes/bytecodes.h"
 #include "tests/support/timing.h"

@@ -13,9 +13,9 @@
 // budget (-b, default 30 s) by the growth of its smaller pastes; "N s?" is
 // that estimate.
 
-#include "platform/TClipboard.h"
-#include "platform/win32/LargeLineEdit.h"
-#include "platform/win32/Win32ClipboardSystem.h"
+#include "clipboard/TClipboard.h"
+#include "toolkits/win32/LargeLineEdit.h"
+#include "clipboard/win32/Win32ClipboardSystem.h"
 #include "tests/support/timing.h"
 
 #include <windows.h>

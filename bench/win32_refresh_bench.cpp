@@ -18,9 +18,9 @@
 
 #include "forms/AboutTamsel.h"
 #include "forms/tamsel.h"
-#include "platform/TApplication.h"
-#include "platform/TClipboard.h"
-#include "platform/win32/Win32Peers.h"
+#include "framework/TApplication.h"
+#include "clipboard/TClipboard.h"
+#include "toolkits/win32/Win32Peers.h"
 #include "tests/support/timing.h"
 
 #include <windows.h>

@@ -1,7 +1,7 @@
 #include "forms/AboutTamsel.h"
 
 #include "forms/Layout.h"
-#include "platform/TextCodec.h"
+#include "framework/TextCodec.h"
 
 #include <cstddef>
 

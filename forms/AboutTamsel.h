@@ -1,11 +1,11 @@
 #pragma once
 // The About dialog: what the program is for and how to type byte codes.
 
-#include "platform/TBevel.h"
-#include "platform/TButton.h"
-#include "platform/TForm.h"
-#include "platform/TLabel.h"
-#include "platform/TMemo.h"
+#include "framework/TBevel.h"
+#include "framework/TButton.h"
+#include "framework/TForm.h"
+#include "framework/TLabel.h"
+#include "framework/TMemo.h"
 
 #include <string>
 #include <vector>

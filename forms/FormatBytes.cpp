@@ -1,9 +1,9 @@
 #include "forms/FormatBytes.h"
 
 #include "forms/Layout.h"
-#include "platform/Exception.h"
-#include "platform/TApplication.h"
-#include "platform/TClipboard.h"
+#include "clipboard/Exception.h"
+#include "framework/TApplication.h"
+#include "clipboard/TClipboard.h"
 
 #include <algorithm>
 #include <vector>

@@ -4,9 +4,9 @@
 // same byte listing as the main window's byte view. Several may be open at
 // once; each shows what it read when it was opened, and Esc closes it.
 
-#include "platform/ClipboardSystem.h"
-#include "platform/TForm.h"
-#include "platform/TMemo.h"
+#include "clipboard/ClipboardSystem.h"
+#include "framework/TForm.h"
+#include "framework/TMemo.h"
 
 #include <string>
 #include <string_view>

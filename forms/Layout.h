@@ -3,13 +3,13 @@
 // control in declaration order, which is the order the controls are made in
 // (later ones lie above earlier ones).
 
-#include "platform/TBevel.h"
-#include "platform/TButton.h"
-#include "platform/TEdit.h"
-#include "platform/TForm.h"
-#include "platform/TLabel.h"
-#include "platform/TMemo.h"
-#include "platform/TRichEdit.h"
+#include "framework/TBevel.h"
+#include "framework/TButton.h"
+#include "framework/TEdit.h"
+#include "framework/TForm.h"
+#include "framework/TLabel.h"
+#include "framework/TMemo.h"
+#include "framework/TRichEdit.h"
 
 #include <span>
 #include <string_view>

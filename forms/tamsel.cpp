@@ -4,8 +4,8 @@
 #include "forms/AboutTamsel.h"
 #include "forms/FormatBytes.h"
 #include "forms/Layout.h"
-#include "platform/TApplication.h"
-#include "platform/TClipboard.h"
+#include "framework/TApplication.h"
+#include "clipboard/TClipboard.h"
 
 #include <charconv>
 #include <utility>

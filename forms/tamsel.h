@@ -2,12 +2,12 @@
 // The main window: the entry for byte-code text, the three views of the
 // clipboard and the commands behind its buttons.
 
-#include "platform/TButton.h"
-#include "platform/TEdit.h"
-#include "platform/TForm.h"
-#include "platform/TLabel.h"
-#include "platform/TMemo.h"
-#include "platform/TRichEdit.h"
+#include "framework/TButton.h"
+#include "framework/TEdit.h"
+#include "framework/TForm.h"
+#include "framework/TLabel.h"
+#include "framework/TMemo.h"
+#include "framework/TRichEdit.h"
 
 namespace tamsel {
 

@@ -14,11 +14,11 @@
 //
 // Offsets count bytes of the text. A line ends at "\n", and a "\r" just
 // before it belongs to the line break (TextLines.h). Rows break as
-// platform/TextWrap.h says. Geometry is in the adapter's pixels, from the
+// views/TextWrap.h says. Geometry is in the adapter's pixels, from the
 // top-left corner of the area the text is drawn in, margins included.
 
 #include "bytecodes/listing.h"
-#include "platform/TextWrap.h"
+#include "views/TextWrap.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,9 +7,9 @@
 
 #include "forms/AboutTamsel.h"
 #include "forms/tamsel.h"
-#include "platform/MemoryClipboardSystem.h"
-#include "platform/TApplication.h"
-#include "platform/TClipboard.h"
+#include "tests/support/MemoryClipboardSystem.h"
+#include "framework/TApplication.h"
+#include "clipboard/TClipboard.h"
 
 #include <gtest/gtest.h>
 

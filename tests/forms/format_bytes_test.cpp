@@ -6,9 +6,9 @@
 #include "bytecodes/bytecodes.h"
 #include "forms/FormatBytes.h"
 #include "forms/tamsel.h"
-#include "platform/Exception.h"
-#include "platform/MemoryClipboardSystem.h"
-#include "platform/TClipboard.h"
+#include "clipboard/Exception.h"
+#include "tests/support/MemoryClipboardSystem.h"
+#include "clipboard/TClipboard.h"
 
 #include <string>
 #include <utility>

@@ -4,8 +4,8 @@
 #include "tests/support/UiDriver.h"
 
 #include "forms/tamsel.h"
-#include "platform/MemoryClipboardSystem.h"
-#include "platform/TClipboard.h"
+#include "tests/support/MemoryClipboardSystem.h"
+#include "clipboard/TClipboard.h"
 
 #include <cmath>
 #include <string>

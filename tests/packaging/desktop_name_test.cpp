@@ -1,7 +1,7 @@
 // The running program names the desktop entry that packaging installs, so that
 // desktops (Wayland's app id, docks, task bars) find its menu entry and icon.
 
-#include "platform/TApplication.h"
+#include "framework/TApplication.h"
 
 #include <QGuiApplication>
 

@@ -18,8 +18,8 @@ for size in 16 32 48 64 128 256; do
     failures=$((failures + 1))
   fi
 done
-if ! cmp -s "$src/platform/win32/resources/MAINICON.ico" "$fresh/MAINICON.ico"; then
-  echo "FAIL: platform/win32/resources/MAINICON.ico differs from what app/resources/MAINICON.xpm makes" >&2
+if ! cmp -s "$src/packaging/icons/MAINICON.ico" "$fresh/MAINICON.ico"; then
+  echo "FAIL: packaging/icons/MAINICON.ico differs from what packaging/icons/MAINICON.xpm makes" >&2
   failures=$((failures + 1))
 fi
 ((failures == 0)) && echo "icons: all six sizes and MAINICON.ico match their sources"

@@ -6,8 +6,8 @@
 // the forms use this and the neutral API only; each platform implements it
 // in tests/support/<platform>/UiDriver.cpp.
 
-#include "platform/TApplication.h"
-#include "platform/Toolkit.h"
+#include "framework/TApplication.h"
+#include "framework/Toolkit.h"
 
 #include <gtest/gtest.h>
 

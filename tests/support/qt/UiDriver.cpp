@@ -3,7 +3,7 @@
 
 #include "tests/support/UiDriver.h"
 
-#include "platform/qt/QtPeers.h"
+#include "toolkits/qt/QtPeers.h"
 
 #include <QAbstractButton>
 #include <QApplication>

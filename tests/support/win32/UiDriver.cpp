@@ -5,9 +5,9 @@
 
 #include "tests/support/UiDriver.h"
 
-#include "platform/TButton.h"
-#include "platform/TLabel.h"
-#include "platform/win32/Win32Peers.h"
+#include "framework/TButton.h"
+#include "framework/TLabel.h"
+#include "toolkits/win32/Win32Peers.h"
 
 #include <windows.h>
 
