@@ -5,6 +5,9 @@
 
 #include "platform/TApplication.h"
 #include "platform/qt/QtHostLoop.h"
+#include "platform/wayland/WaylandClipboardKeeper.h"
+#include "platform/wayland/WaylandClipboardSystem.h"
+#include "platform/wayland/WaylandDataControl.h"
 #include "platform/x11/X11ClipboardKeeper.h"
 #include "platform/x11/X11ClipboardSystem.h"
 
@@ -18,16 +21,19 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QPixmap>
 #include <QMessageBox>
 #include <QScreen>
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace tamsel {
 
@@ -36,48 +42,111 @@ TApplication::TApplication(int& argc, char** argv) : TApplication(std::make_uniq
 void RunClipboardKeeperIfAsked()
 {
     ServeIfStartedAsClipboardKeeper();
+    ServeIfStartedAsWaylandClipboardKeeper();
 }
 
 namespace qt {
 
 namespace {
 
-// Before the toolkit starts: on a Wayland session with no platform asked for,
-// asks for the toolkit's X11 platform (XWayland), since the clipboard this
-// program shows is X11's; and when the X11 platform is to be used but no X
-// display can be reached, prints one line saying so and ends the program with
-// status 1.
-void ChooseX11Platform()
+// The clipboard chosen at start.
+enum class ClipboardKind { X11, Wayland };
+ClipboardKind chosenClipboard = ClipboardKind::X11;
+
+// How long the compositor may take to answer at start.
+constexpr std::chrono::milliseconds kProbePatience{2000};
+
+bool IsSet(const char* value)
 {
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((platform == nullptr || *platform == '\0') && wayland != nullptr && *wayland != '\0') {
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        platform = "xcb";
-    }
-    // Another platform asked for by name (offscreen, say) is left to itself.
-    if (platform != nullptr && *platform != '\0' && std::strncmp(platform, "xcb", 3) != 0)
-        return;
+    return value != nullptr && *value != '\0';
+}
+
+bool XDisplayReached()
+{
     xcb_connection_t* probe = xcb_connect(nullptr, nullptr);
     const bool reached = xcb_connection_has_error(probe) == 0;
     xcb_disconnect(probe);
-    if (reached)
-        return;
+    return reached;
+}
+
+bool ToolkitHasWayland()
+{
+    return QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                         QStringLiteral("/platforms/libqwayland-generic.so"));
+}
+
+// Before the toolkit starts: which clipboard, and which platform the window
+// goes on.
+//
+// The clipboard is Wayland's, through the compositor's data control, where
+// WAYLAND_DISPLAY reaches a compositor that offers it; else X11's through
+// DISPLAY (on a Wayland desktop, XWayland's view of the clipboard).
+//
+// The window goes through X11 (XWayland on a Wayland desktop) whenever an X
+// display is there: Wayland lets no program place its own window, and the
+// window's designed place is part of it. Only without one does it go on the
+// toolkit's own Wayland platform, where that is installed.
+//
+// With no clipboard to be had (no X display, and no Wayland compositor with
+// data control), one line on stderr, a message box where the toolkit can
+// show one (on a Wayland compositor), and the program ends with status 1.
+void ChoosePlatform(int& argc, char** argv)
+{
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
     const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0')
-        std::fprintf(stderr, "Tamsel needs an X display (X11, or XWayland under Wayland), and DISPLAY is not set.\n");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool onWayland = IsSet(wayland);
+    const bool dataControl = onWayland && WaylandDataControlReachable(kProbePatience);
+    chosenClipboard = dataControl ? ClipboardKind::Wayland : ClipboardKind::X11;
+
+    const bool xcbAsked = !IsSet(platform) || std::strncmp(platform, "xcb", 3) == 0;
+    // Another platform asked for by name (offscreen, say) is left to itself.
+    if (!xcbAsked)
+        return;
+    const bool xReached = XDisplayReached();
+    if (xReached) {
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        return;
+    }
+    const bool toolkitOnWayland = !IsSet(platform) && onWayland && ToolkitHasWayland() &&
+                                  (dataControl || WaylandCompositorReachable());
+    if (dataControl && toolkitOnWayland) {
+        setenv("QT_QPA_PLATFORM", "wayland", 1);
+        return;
+    }
+
+    const std::string x = !IsSet(display) ? "no X display (DISPLAY is not set)"
+                                          : "no X display at DISPLAY=" + std::string(display);
+    std::string w;
+    if (!onWayland)
+        w = "no Wayland display (WAYLAND_DISPLAY is not set)";
+    else if (dataControl)
+        w = "the toolkit's Wayland platform (qt6-wayland) is not installed for the window";
+    else if (WaylandCompositorReachable())
+        w = "the Wayland compositor at WAYLAND_DISPLAY=" + std::string(wayland) +
+            " offers no clipboard control (ext-data-control-v1 or wlr data control)";
     else
-        std::fprintf(stderr, "Tamsel needs an X display (X11, or XWayland under Wayland), and %s cannot be reached.\n",
-                     display);
+        w = "no Wayland compositor at WAYLAND_DISPLAY=" + std::string(wayland);
+    const std::string message = "Tamsel cannot show the clipboard: " + x + ", and " + w + ".";
+    std::fprintf(stderr, "%s\n", message.c_str());
+    if (toolkitOnWayland) {
+        // Started from a desktop menu, nobody sees stderr.
+        setenv("QT_QPA_PLATFORM", "wayland", 1);
+        QApplication app(argc, argv);
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Tamsel"), QString::fromStdString(message),
+                        QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
     std::exit(1);
 }
 
 } // namespace
 
-// X11 also under Wayland, chosen before the toolkit starts; without a display, one line and an exit.
-// The X11 clipboard runs in the toolkit's loop.
+// The clipboard and the window's platform chosen before the toolkit starts;
+// without either, a message and an exit. The clipboards run in the toolkit's loop.
 QtToolkit::QtToolkit(int& argc, char** argv)
-    : app_((ChooseX11Platform(), std::make_unique<QApplication>(argc, argv))),
+    : app_((ChoosePlatform(argc, argv), std::make_unique<QApplication>(argc, argv))),
       hostLoop_(std::make_unique<QtHostLoop>())
 {
     // The main form alone ends the program; hidden forms keep nothing alive.
@@ -172,9 +241,24 @@ void QtToolkit::SetBusy(bool busy)
     }
 }
 
+namespace {
+
+// The X11 clipboard, saying which it is.
+class NamedX11ClipboardSystem final : public X11ClipboardSystem {
+public:
+    std::string Description() override { return "X11 clipboard (CLIPBOARD selection)"; }
+};
+
+} // namespace
+
 std::unique_ptr<ClipboardSystem> QtToolkit::MakeClipboardSystem()
 {
-    return std::make_unique<X11ClipboardSystem>();
+    if (chosenClipboard == ClipboardKind::Wayland) {
+        if (std::unique_ptr<WaylandClipboardSystem> wayland = WaylandClipboardSystem::Make())
+            return wayland;
+        // The compositor went since the start: the X11 view of its clipboard.
+    }
+    return std::make_unique<NamedX11ClipboardSystem>();
 }
 
 bool QtToolkit::HasFace(std::string_view face, bool cyrillic) const
