@@ -239,6 +239,7 @@ std::optional<std::string> WaylandClipboardSystem::ReadType(const std::string& t
     const std::size_t limit = limits_.maxDataBytes;
     std::string data;
     data.reserve(kPiece);
+    const std::unique_ptr<char[]> piece(new char[kPiece]);
     const Clock::time_point end = Clock::now() + limits_.maxTransfer;
     Clock::time_point silence = Clock::now() + limits_.patience;
     for (;;) {
@@ -247,12 +248,13 @@ std::optional<std::string> WaylandClipboardSystem::ReadType(const std::string& t
             done.Release();
             data.reserve(grown);
         }
-        // One past the limit tells a text that is too large.
+        // One past the limit tells a text that is too large. Read into a
+        // piece of its own, not into the text made longer first: that would
+        // clear a whole piece for every few bytes a pipe gives.
         const std::size_t room = std::min({data.capacity() - data.size(), limit + 1 - data.size(), kPiece});
-        const std::size_t had = data.size();
-        data.resize(had + room);
-        const ssize_t n = read(pipe.fd, data.data() + had, room);
-        data.resize(had + (n > 0 ? static_cast<std::size_t>(n) : 0));
+        const ssize_t n = read(pipe.fd, piece.get(), room);
+        if (n > 0)
+            data.append(piece.get(), static_cast<std::size_t>(n));
         if (n > 0) {
             if (data.size() > limit)
                 throw ClipboardTooLarge();

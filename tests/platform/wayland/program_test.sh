@@ -7,7 +7,8 @@
 #     formats are the MIME types wl-paste -l lists (no focus needed: the
 #     refresh runs before the window has any);
 #   - Set! of every byte value 1..255 is read exactly by wl-paste;
-#   - after the window closes, wl-paste and xclip still read it exactly.
+#   - after the window closes, wl-paste and xclip still read it exactly;
+#   - with no display it can use, it says so on one line.
 set -uo pipefail
 program=$1
 work=$(mktemp -d)
@@ -21,6 +22,19 @@ failures=0
 fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
 keys() { xdotool key --delay 30 "$@"; sleep 0.4; }
 numbers() { tr -s ' \r\n' '\n\n\n' | sed '/^$/d'; }
+
+# With neither an X display nor a Wayland compositor: one line saying so.
+env -u DISPLAY -u WAYLAND_DISPLAY "$program" >"$work/out" 2>"$work/err"
+status=$?
+[[ $status -eq 1 && $(wc -l <"$work/err") -eq 1 && ! -s $work/out ]] &&
+  grep -q '^Tamsel cannot show the clipboard: no X display (DISPLAY is not set), and no Wayland display' "$work/err" ||
+  { fail "without displays: status $status, stderr:"; cat "$work/err" >&2; }
+# An X display that cannot be reached, and no compositor where WAYLAND_DISPLAY says.
+env DISPLAY=:99 WAYLAND_DISPLAY=nowhere "$program" >"$work/out" 2>"$work/err"
+status=$?
+[[ $status -eq 1 && $(wc -l <"$work/err") -eq 1 ]] &&
+  grep -q 'no X display at DISPLAY=:99, and no Wayland compositor at WAYLAND_DISPLAY=nowhere' "$work/err" ||
+  { fail "with displays out of reach: status $status, stderr:"; cat "$work/err" >&2; }
 
 # 1 MiB of random bytes 1..255.
 head -c 1200000 /dev/urandom | tr -d '\000' | head -c 1048576 >"$work/random"
