@@ -37,6 +37,9 @@ const std::vector<std::string>& TextPreference()
     return types;
 }
 
+// How long after the end of its pipe an owner's end may reach the compositor.
+constexpr std::chrono::milliseconds kOwnerEnd{40};
+
 // A descriptor closed when the scope ends.
 struct Fd {
     int fd;
@@ -279,8 +282,12 @@ std::optional<std::string> WaylandClipboardSystem::ReadType(const std::string& t
         loop_.PumpWithoutInput(pipe.fd, std::chrono::ceil<std::chrono::milliseconds>(std::min(silence, end) - now));
     }
     // The end of the pipe is the end of the data only while the owner still
-    // holds the selection: one that died part way closed it too.
-    if (!control_->Roundtrip(Clock::now() + limits_.patience) || control_->Changes() != changes)
+    // holds the selection: one that died part way closed it too. A dying
+    // process closes its pipe a little before its connection (on a loaded
+    // machine, 7 ms before, as measured), so the selection is watched that
+    // much longer, with room to spare.
+    if (control_->AwaitChange(changes, Clock::now() + kOwnerEnd) ||
+        !control_->Roundtrip(Clock::now() + limits_.patience) || control_->Changes() != changes)
         throw ClipboardBusy();
     return data;
 }

@@ -139,6 +139,8 @@ std::unique_ptr<WaylandDataControl> WaylandDataControl::Connect(std::chrono::mil
         registry, control->ext_ ? found.ext : found.wlr,
         control->ext_ ? &ext_data_control_manager_v1_interface : &zwlr_data_control_manager_v1_interface,
         control->managerVersion_));
+    // The registry's listener points at `found`: no more globals are heard.
+    wl_proxy_destroy(std::exchange(control->registry_, nullptr));
     control->device_ = wl_proxy_marshal_flags(
         control->manager_, kGetDevice,
         control->ext_ ? &ext_data_control_device_v1_interface : &zwlr_data_control_device_v1_interface,
@@ -238,6 +240,14 @@ bool WaylandDataControl::Roundtrip(Clock::time_point deadline)
     }
     wl_callback_destroy(callback);
     return done && !broken_;
+}
+
+bool WaylandDataControl::AwaitChange(std::uint64_t changes, Clock::time_point deadline)
+{
+    Dispatch();
+    while (changes_ == changes && !broken_ && Clock::now() < deadline)
+        Wait(deadline);
+    return changes_ != changes;
 }
 
 void WaylandDataControl::DropOffer(wl_proxy*& offer)

@@ -49,6 +49,10 @@ public:
     // before; false when it has not by `deadline` or the connection broke.
     bool Roundtrip(Clock::time_point deadline);
 
+    // Handles events until the selection changes from what it was at
+    // `changes` (true) or `deadline` passes (false).
+    bool AwaitChange(std::uint64_t changes, Clock::time_point deadline);
+
     // The MIME types of the offer that is the selection, in the owner's
     // order (as many times as it names them); null when there is none.
     const std::vector<std::string>* SelectionTypes() const;
