@@ -120,6 +120,8 @@ void ChoosePlatform(int& argc, char** argv)
     std::string w;
     if (!onWayland)
         w = "no Wayland display (WAYLAND_DISPLAY is not set)";
+    else if (dataControl && IsSet(platform))
+        w = "the window is asked for on X11 (QT_QPA_PLATFORM=" + std::string(platform) + ")";
     else if (dataControl)
         w = "the toolkit's Wayland platform (qt6-wayland) is not installed for the window";
     else if (WaylandCompositorReachable())
