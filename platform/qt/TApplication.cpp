@@ -132,7 +132,8 @@ void ChoosePlatform(int& argc, char** argv)
     const std::string message = "Tamsel cannot show the clipboard: " + x + ", and " + w + ".";
     std::fprintf(stderr, "%s\n", message.c_str());
     if (toolkitOnWayland) {
-        // Started from a desktop menu, nobody sees stderr.
+        // Started from a desktop menu, nobody sees stderr. The toolkit ends
+        // before the program does.
         setenv("QT_QPA_PLATFORM", "wayland", 1);
         QApplication app(argc, argv);
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Tamsel"), QString::fromStdString(message),

@@ -22,6 +22,18 @@ failures=0
 fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
 keys() { xdotool key --delay 30 "$@"; sleep 0.4; }
 numbers() { tr -s ' \r\n' '\n\n\n' | sed '/^$/d'; }
+# paste_until EXPECTED OUT [FILTER]: wl-paste into OUT (through FILTER) until
+# it is EXPECTED, for at most 10 s (a loaded machine is slow to take keys);
+# fails when it never is.
+paste_until() {
+  local expected=$1 out=$2 filter=${3:-cat}
+  for _ in $(seq 50); do
+    timeout 10 wl-paste -n 2>/dev/null | $filter >"$out"
+    cmp -s "$out" "$expected" && return 0
+    sleep 0.2
+  done
+  return 1
+}
 
 # With neither an X display nor a Wayland compositor: one line saying so.
 env -u DISPLAY -u WAYLAND_DISPLAY "$program" >"$work/out" 2>"$work/err"
@@ -43,7 +55,7 @@ wl-paste -l >"$work/types"
 
 "$program" 2>"$work/stderr" &
 pid=$!
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   xdotool search --onlyvisible --name '^Tamsel =o\)$' >/dev/null 2>&1 && break
   sleep 0.1
 done
@@ -51,13 +63,16 @@ sleep 0.5
 
 # Focus: BinEdit, BinMemo, Set!, Clear, Refresh, FormatsMemo, RichEdit, About.
 keys Tab ctrl+Home shift+ctrl+End ctrl+c # BinMemo
-timeout 10 wl-paste -n | numbers >"$work/shown"
 od -An -tu1 -v "$work/random" | numbers >"$work/expected"
-cmp -s "$work/shown" "$work/expected" ||
+paste_until "$work/expected" "$work/shown" numbers ||
   fail "the start-up refresh did not show the wl-copy text ($(wc -l <"$work/shown") of $(wc -l <"$work/expected") bytes)"
 
 keys shift+Tab Tab Tab Tab Tab Tab ctrl+a ctrl+c # FormatsMemo
-timeout 10 wl-paste -n | numbers >"$work/formats"
+for _ in $(seq 50); do
+  timeout 10 wl-paste -n | numbers >"$work/formats"
+  [[ $(wc -l <"$work/formats") -eq $(wc -l <"$work/types") ]] && break
+  sleep 0.2
+done
 [[ $(wc -l <"$work/formats") -eq $(wc -l <"$work/types") && -s $work/types ]] ||
   fail "the formats view has $(wc -l <"$work/formats") lines for the $(wc -l <"$work/types") types wl-paste lists"
 
@@ -66,8 +81,7 @@ seq 1 255 | paste -sd'*' | tr -d '\n' | wl-copy
 for i in 1 2 3 4 5; do keys shift+Tab; done # BinEdit
 keys ctrl+a ctrl+v Tab Tab space
 printf "$(printf '\\%03o' $(seq 1 255))" >"$work/bytes"
-timeout 10 wl-paste -n >"$work/set"
-cmp -s "$work/set" "$work/bytes" || fail "wl-paste did not read Set!'s bytes ($(wc -c <"$work/set") bytes)"
+paste_until "$work/bytes" "$work/set" || fail "wl-paste did not read Set!'s bytes ($(wc -c <"$work/set") bytes)"
 
 swaymsg "[pid=$pid] kill" >/dev/null
 status=
@@ -78,8 +92,7 @@ done
 pid=
 [[ $status == 0 ]] || { fail "the program did not end with status 0 (${status:-still running})"; cat "$work/stderr" >&2; }
 
-timeout 10 wl-paste -n >"$work/kept"
-cmp -s "$work/kept" "$work/bytes" || fail "after the end wl-paste read $(wc -c <"$work/kept") bytes"
+paste_until "$work/bytes" "$work/kept" || fail "after the end wl-paste read $(wc -c <"$work/kept") bytes"
 # An X11 reader where an X11 window has the focus (a terminal running xclip).
 xmessage -timeout 20 focus &
 window=$!
