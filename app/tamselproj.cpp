@@ -1,5 +1,6 @@
 // The program: start-up, the main window, the event loop.
 
+#include "clipboard/SystemClipboard.h"
 #include "forms/AboutTamsel.h"
 #include "forms/tamsel.h"
 #include "framework/TApplication.h"
@@ -7,6 +8,9 @@
 int main(int argc, char* argv[])
 {
     using namespace tamsel;
+    // Started again at the program's end to keep the clipboard's content,
+    // this process does only that.
+    RunClipboardKeeperIfAsked();
     TApplication application(argc, argv);
     Application->Initialize();
     Application->CreateForm(MainForm);

@@ -33,6 +33,7 @@
 // times a Refresh from the scripted owner putting pieces DELAY ms apart,
 // beside the raw transfer from it.
 
+#include "clipboard/SystemClipboard.h"
 #include "bytecodes/bytecodes.h"
 #include "bytecodes/listing.h"
 #include "forms/AboutTamsel.h"
@@ -349,6 +350,7 @@ int TimePaced(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    tamsel::RunClipboardKeeperIfAsked(); // as the program's entry: the text it sets may outlive it
     if (argc > 1 && std::string(argv[1]) == "--formats")
         return TimeFormats(argc, argv);
     if (argc > 1 && std::string(argv[1]) == "--paced")

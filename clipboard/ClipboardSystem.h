@@ -205,6 +205,10 @@ public:
         return 0;
     }
 
+    // Which clipboard this is, for the user ("X11 clipboard"); "" where
+    // there is only one kind.
+    virtual std::string Description() { return {}; }
+
     // Everything `format` holds, while open. By default the bytes GetData
     // gives; a system with formats that are handles says so.
     virtual FormatData ReadFormat(FormatId format)

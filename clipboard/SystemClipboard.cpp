@@ -3,13 +3,31 @@
 #if defined(_WIN32)
 #include "clipboard/win32/Win32ClipboardSystem.h"
 #else
+#include "clipboard/wayland/WaylandClipboardKeeper.h"
+#include "clipboard/wayland/WaylandClipboardSystem.h"
+#include "clipboard/wayland/WaylandDataControl.h"
 #include "clipboard/x11/X11ClipboardKeeper.h"
 #include "clipboard/x11/X11ClipboardSystem.h"
+
+#include <chrono>
+#include <cstdlib>
 #endif
 
 namespace tamsel {
 
 #if defined(_WIN32)
+
+SystemClipboardKind ChosenSystemClipboard()
+{
+    return SystemClipboardKind::Windows;
+}
+
+bool DesktopHasWaylandCompositor()
+{
+    return false;
+}
+
+void RunClipboardKeeperIfAsked() {} // the system keeps the clipboard's content itself
 
 std::unique_ptr<ClipboardSystem> MakeSystemClipboard(Selection selection)
 {
@@ -21,18 +39,42 @@ std::unique_ptr<ClipboardSystem> MakeSystemClipboard(Selection selection)
 
 #else
 
+void RunClipboardKeeperIfAsked()
+{
+    ServeIfStartedAsClipboardKeeper();
+    ServeIfStartedAsWaylandClipboardKeeper();
+}
+
 namespace {
 
-// A process the program started to keep the clipboard's text after its own
-// end serves it and ends here, before main: the program proper (its toolkit
-// and windows) never starts in it.
-const bool keeper = (ServeIfStartedAsClipboardKeeper(), true);
+// How long the compositor may take to answer at start.
+constexpr std::chrono::milliseconds kProbePatience{2000};
 
 } // namespace
 
+SystemClipboardKind ChosenSystemClipboard()
+{
+    static const SystemClipboardKind chosen = [] {
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        const bool onWayland = wayland != nullptr && *wayland != '\0';
+        return onWayland && WaylandDataControlReachable(kProbePatience) ? SystemClipboardKind::Wayland
+                                                                        : SystemClipboardKind::X11;
+    }();
+    return chosen;
+}
+
+bool DesktopHasWaylandCompositor()
+{
+    return WaylandCompositorReachable();
+}
+
 std::unique_ptr<ClipboardSystem> MakeSystemClipboard(Selection selection)
 {
-    (void)keeper;
+    if (ChosenSystemClipboard() == SystemClipboardKind::Wayland && selection == Selection::Clipboard) {
+        if (std::unique_ptr<WaylandClipboardSystem> wayland = WaylandClipboardSystem::Make())
+            return wayland;
+        // The compositor went since the start: the X11 view of its clipboard.
+    }
     return std::make_unique<X11ClipboardSystem>(selection);
 }
 

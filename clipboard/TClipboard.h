@@ -78,6 +78,9 @@ public:
     // that it is not held.
     FormatData ReadFormat(FormatId format);
 
+    // Which clipboard this is, for the user ("" where there is one kind).
+    std::string Description() { return system_->Description(); }
+
     ClipboardSystem& System() { return *system_; }
     int OpenCount() const { return openCount_; }
     void SetOwner(WindowHandle owner) { owner_ = owner; }

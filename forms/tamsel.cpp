@@ -86,9 +86,14 @@ TMainForm::TMainForm()
             if (const FormatId format = FormatOnLine(line))
                 ShowFormatBytes(format);
         });
+    // The name, and which clipboard it is of where a desktop has more than one kind.
     FormatsMemo->SetLineHint([](int line) {
         const FormatId format = FormatOnLine(line);
-        return format == 0 ? std::string() : Clipboard()->FormatName(format);
+        if (format == 0)
+            return std::string();
+        const std::string name = Clipboard()->FormatName(format);
+        const std::string where = Clipboard()->Description();
+        return where.empty() ? name : name + "\n" + where;
     });
 }
 

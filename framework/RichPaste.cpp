@@ -451,10 +451,17 @@ RichPaste Choose(TClipboard& clipboard, const std::vector<FormatId>& formats, co
     if (rules.rtf)
         if (std::optional<RichPaste> rtf = Rtf(clipboard, formats, rules))
             return std::move(*rtf);
+    // The Unicode text where the owner put it: of the two text formats, the
+    // one listed first is the owner's, the other the system's conversion of
+    // it, which would cost a second copy of a big text.
     if (rules.unicodeText)
-        if (const FormatId format = Offered(clipboard, formats, kUnicodeTextName))
-            if (std::optional<RichPaste> text = Text(clipboard, format, Encoding::Utf16, rules))
-                return std::move(*text);
+        if (const FormatId format = Offered(clipboard, formats, kUnicodeTextName)) {
+            const auto unicode = std::find(formats.begin(), formats.end(), format);
+            const auto bytes = std::find(formats.begin(), formats.end(), kTextFormat);
+            if (unicode < bytes)
+                if (std::optional<RichPaste> text = Text(clipboard, format, Encoding::Utf16, rules))
+                    return std::move(*text);
+        }
     if (std::optional<RichPaste> text = Text(clipboard, kTextFormat, rules.textEncoding, rules))
         return std::move(*text);
     for (const std::string& name : rules.pictures) {

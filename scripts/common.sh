@@ -8,7 +8,7 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # Packages the program needs to build and run.
 run_packages=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-qpa-plugins libxcb1-dev libxcb-xfixes0-dev libgl-dev
+  qt6-base-dev qt6-qpa-plugins libxcb1-dev libxcb-xfixes0-dev libwayland-dev libgl-dev
   fonts-liberation
 )
 
@@ -17,11 +17,12 @@ run_packages=(
 # tests' own with the accessibility bus and a screen reader's client, the
 # fuzzer runtime, and the checkers of the installed files, the icons and the
 # Debian package; a headless sway with XWayland and the Wayland clipboard's
-# peers, for the tests on a Wayland desktop.
+# peers, for the tests on a Wayland desktop; weston (a compositor without data
+# control) with the toolkit's Wayland platform for the box it shows there.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xclip xsel xdotool x11-utils x11-xserver-utils openbox imagemagick strace libqt6svg6
-  sway xwayland wl-clipboard wayland-utils grim
+  sway xwayland wl-clipboard wayland-utils grim weston qt6-wayland
   dbus at-spi2-core python3-pyatspi
   clang libclang-rt-14-dev
   desktop-file-utils appstream lintian dpkg-dev file librsvg2-bin

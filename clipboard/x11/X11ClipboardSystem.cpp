@@ -376,4 +376,10 @@ std::vector<FormatId> X11ClipboardSystem::ListFormats()
     return Now().formats;
 }
 
+std::string X11ClipboardSystem::Description()
+{
+    const char* name = selection_ == Selection::Primary ? "PRIMARY" : selection_ == Selection::Secondary ? "SECONDARY" : "CLIPBOARD";
+    return std::string("X11 clipboard (") + name + " selection)";
+}
+
 } // namespace tamsel

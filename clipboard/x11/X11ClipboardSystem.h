@@ -74,6 +74,8 @@ public:
     std::string FormatName(FormatId format) override;
     // The TARGETS answer as it is.
     std::vector<FormatId> ListFormats() override;
+    // "X11 clipboard (CLIPBOARD selection)", or the selection worked on.
+    std::string Description() override;
 
     // For the rich-text paste, while open. The first `maxBytes` bytes of the
     // text (UTF8_STRING, else STRING) as the owner gives it, zero bytes and

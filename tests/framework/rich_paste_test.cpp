@@ -193,12 +193,18 @@ TEST_F(RichPasteTest, TextIsBoundedAndItsLongParagraphsAreBroken)
 TEST_F(RichPasteTest, UnicodeTextIsTakenWhereItIsPreferred)
 {
     rules_.unicodeText = true;
-    system_->Replace({{kTextFormat, std::string("a", 2)}, {kUnicodeTextFormat, std::string("b\0c\0\0\0", 6)}});
+    system_->Replace({{kUnicodeTextFormat, std::string("b\0c\0\0\0", 6)}, {kTextFormat, std::string("a", 2)}});
     RichPaste paste = Choose();
     EXPECT_EQ(paste.kind, RichPaste::Kind::Text);
     EXPECT_EQ(paste.encoding, RichPaste::Encoding::Utf16);
     EXPECT_EQ(paste.bytes, std::string("b\0c\0", 4));
     rules_.unicodeText = false;
+    paste = Choose();
+    EXPECT_EQ(paste.bytes, "a");
+    // Listed after the 8-bit text, the Unicode text is the system's
+    // conversion of it: the owner's bytes are taken.
+    rules_.unicodeText = true;
+    system_->Replace({{kTextFormat, std::string("a", 2)}, {kUnicodeTextFormat, std::string("b\0c\0\0\0", 6)}});
     paste = Choose();
     EXPECT_EQ(paste.bytes, "a");
 }

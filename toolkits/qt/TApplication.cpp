@@ -3,6 +3,7 @@
 
 #include "toolkits/qt/QtPeers.h"
 
+#include "clipboard/SystemClipboard.h"
 #include "framework/TApplication.h"
 #include "toolkits/qt/QtHostLoop.h"
 
@@ -16,6 +17,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QPixmap>
 #include <QMessageBox>
 #include <QScreen>
@@ -26,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace tamsel {
 
@@ -35,42 +38,99 @@ namespace qt {
 
 namespace {
 
-// Before the toolkit starts: on a Wayland session with no platform asked for,
-// asks for the toolkit's X11 platform (XWayland), since the clipboard this
-// program shows is X11's; and when the X11 platform is to be used but no X
-// display can be reached, prints one line saying so and ends the program with
-// status 1.
-void ChooseX11Platform()
+bool IsSet(const char* value)
 {
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((platform == nullptr || *platform == '\0') && wayland != nullptr && *wayland != '\0') {
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        platform = "xcb";
-    }
-    // Another platform asked for by name (offscreen, say) is left to itself.
-    if (platform != nullptr && *platform != '\0' && std::strncmp(platform, "xcb", 3) != 0)
-        return;
+    return value != nullptr && *value != '\0';
+}
+
+bool XDisplayReached()
+{
     xcb_connection_t* probe = xcb_connect(nullptr, nullptr);
     const bool reached = xcb_connection_has_error(probe) == 0;
     xcb_disconnect(probe);
-    if (reached)
-        return;
+    return reached;
+}
+
+bool ToolkitHasWayland()
+{
+    return QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                         QStringLiteral("/platforms/libqwayland-generic.so"));
+}
+
+// Before the toolkit starts: which clipboard, and which platform the window
+// goes on.
+//
+// The clipboard is Wayland's, through the compositor's data control, where
+// WAYLAND_DISPLAY reaches a compositor that offers it; else X11's through
+// DISPLAY (on a Wayland desktop, XWayland's view of the clipboard).
+//
+// The window goes through X11 (XWayland on a Wayland desktop) whenever an X
+// display is there: Wayland lets no program place its own window, and the
+// window's designed place is part of it. Only without one does it go on the
+// toolkit's own Wayland platform, where that is installed.
+//
+// With no clipboard to be had (no X display, and no Wayland compositor with
+// data control), one line on stderr, a message box where the toolkit can
+// show one (on a Wayland compositor), and the program ends with status 1.
+void ChoosePlatform(int& argc, char** argv)
+{
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
     const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0')
-        std::fprintf(stderr, "Tamsel needs an X display (X11, or XWayland under Wayland), and DISPLAY is not set.\n");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool onWayland = IsSet(wayland);
+    const bool dataControl = ChosenSystemClipboard() == SystemClipboardKind::Wayland;
+
+    const bool xcbAsked = !IsSet(platform) || std::strncmp(platform, "xcb", 3) == 0;
+    // Another platform asked for by name (offscreen, say) is left to itself.
+    if (!xcbAsked)
+        return;
+    const bool xReached = XDisplayReached();
+    if (xReached) {
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        return;
+    }
+    const bool toolkitOnWayland = !IsSet(platform) && onWayland && ToolkitHasWayland() &&
+                                  (dataControl || DesktopHasWaylandCompositor());
+    if (dataControl && toolkitOnWayland) {
+        setenv("QT_QPA_PLATFORM", "wayland", 1);
+        return;
+    }
+
+    const std::string x = !IsSet(display) ? "no X display (DISPLAY is not set)"
+                                          : "no X display at DISPLAY=" + std::string(display);
+    std::string w;
+    if (!onWayland)
+        w = "no Wayland display (WAYLAND_DISPLAY is not set)";
+    else if (dataControl && IsSet(platform))
+        w = "the window is asked for on X11 (QT_QPA_PLATFORM=" + std::string(platform) + ")";
+    else if (dataControl)
+        w = "the toolkit's Wayland platform (qt6-wayland) is not installed for the window";
+    else if (DesktopHasWaylandCompositor())
+        w = "the Wayland compositor at WAYLAND_DISPLAY=" + std::string(wayland) +
+            " offers no clipboard control (ext-data-control-v1 or wlr data control)";
     else
-        std::fprintf(stderr, "Tamsel needs an X display (X11, or XWayland under Wayland), and %s cannot be reached.\n",
-                     display);
+        w = "no Wayland compositor at WAYLAND_DISPLAY=" + std::string(wayland);
+    const std::string message = "Tamsel cannot show the clipboard: " + x + ", and " + w + ".";
+    std::fprintf(stderr, "%s\n", message.c_str());
+    if (toolkitOnWayland) {
+        // Started from a desktop menu, nobody sees stderr. The toolkit ends
+        // before the program does.
+        setenv("QT_QPA_PLATFORM", "wayland", 1);
+        QApplication app(argc, argv);
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Tamsel"), QString::fromStdString(message),
+                        QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
     std::exit(1);
 }
 
 } // namespace
 
-// X11 also under Wayland, chosen before the toolkit starts; without a display, one line and an exit.
-// The X11 clipboard runs in the toolkit's loop.
+// The clipboard and the window's platform chosen before the toolkit starts;
+// without either, a message and an exit. The clipboards run in the toolkit's loop.
 QtToolkit::QtToolkit(int& argc, char** argv)
-    : app_((ChooseX11Platform(), std::make_unique<QApplication>(argc, argv))),
+    : app_((ChoosePlatform(argc, argv), std::make_unique<QApplication>(argc, argv))),
       hostLoop_(std::make_unique<QtHostLoop>())
 {
     // The main form alone ends the program; hidden forms keep nothing alive.

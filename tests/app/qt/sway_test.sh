@@ -6,6 +6,9 @@
 #   clipboard manager and keeps nothing;
 # - a Wayland program's text is shown at start-up, though the bridge offers
 #   it to X only once a window of the program has the focus.
+# The program is started without WAYLAND_DISPLAY, so that it takes the X11
+# clipboard, as on a compositor without data control (sway has it, and the
+# program then takes the Wayland clipboard itself: tests/clipboard/wayland).
 set -uo pipefail
 program=$1
 status=0
@@ -31,7 +34,7 @@ close() { # closes the program's window (sway has no Alt+F4) and waits for its e
 bytes() { od -An -tu1 | tr -s ' \n' ' '; }
 
 # Set! then close: the bytes are kept for both sides.
-"$program" &
+env -u WAYLAND_DISPLAY "$program" &
 pid=$!
 [[ -n $(window_of '^Tamsel =o\)$') ]] || fail "no main window"
 xdotool type --delay 20 '72*105*1*255'
@@ -47,7 +50,7 @@ x11=$(timeout 5 xclip -o -selection clipboard | bytes)
 # A Wayland program's text at start-up: shown, or the read reported as failed.
 printf 'Hi' | wl-copy
 sleep 0.5
-"$program" &
+env -u WAYLAND_DISPLAY "$program" &
 pid=$!
 for _ in $(seq 200); do
   xdotool search --onlyvisible --name '^(tamselproj|Tamsel =o\))$' >/dev/null 2>&1 && break

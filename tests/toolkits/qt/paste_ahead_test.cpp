@@ -3,6 +3,7 @@
 // refresh that fails on the way leaves it as it was. The real main window on
 // a real X11 display and clipboard, with owners that send in pieces.
 
+#include "clipboard/SystemClipboard.h"
 #include "bytecodes/bytecodes.h"
 #include "forms/AboutTamsel.h"
 #include "forms/tamsel.h"
@@ -156,6 +157,7 @@ TEST_F(PasteAheadTest, ARefreshThatFailsOnTheWayLeavesTheViewAsItWas)
 
 int main(int argc, char** argv)
 {
+    tamsel::RunClipboardKeeperIfAsked();
     tamsel::TApplication application(argc, argv);
     tamsel::Application->CreateForm(tamsel::MainForm);
     tamsel::Application->CreateForm(tamsel::AboutDlg);
