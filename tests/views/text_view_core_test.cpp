@@ -5,6 +5,7 @@
 #include "views/TextViewCore.h"
 
 #include "bytecodes/bytecodes.h"
+#include "views/ByteListing.h"
 #include "views/TextLines.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -28,6 +30,12 @@ std::string RandomBytes(std::size_t n, unsigned seed = 7)
     for (char& c : b)
         c = static_cast<char>(byte(rng));
     return b;
+}
+
+// A byte listing kept as its bytes, as the program gives it.
+void AppendListing(TextViewCore& view, std::string bytes)
+{
+    view.AppendContent(std::make_unique<ByteListing>(std::move(bytes)));
 }
 
 struct Host : TextViewHost {
@@ -175,7 +183,7 @@ TEST_F(TextViewCoreTest, LinesAddedAtOnceAreTheLinesAddedInTurn)
     } cases[] = {
         {"an empty view", [](TextViewCore&) {}},
         {"a text without a last line break", [](TextViewCore& v) { v.SetText("abc"); }},
-        {"a kept listing", [&](TextViewCore& v) { v.AppendListing(bytes); }},
+        {"a kept listing", [&](TextViewCore& v) { AppendListing(v, bytes); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -239,7 +247,7 @@ TEST_F(TextViewCoreTest, AListingKeptAsBytesIsTheMadeListing)
         kept.SetMetrics(Advances(Encoding::Utf8), 13, 10);
         kept.SetArea(width, 85);
         view.SetArea(width, 85);
-        kept.AppendListing(bytes);
+        AppendListing(kept, bytes);
         view.SetText({});
         view.AppendLine(made);
         ASSERT_EQ(kept.Size(), made.size() + 2);
@@ -264,7 +272,7 @@ TEST_F(TextViewCoreTest, AListingKeptAsBytesIsTheMadeListing)
     }
     // The empty listing is an empty line.
     view.Clear();
-    view.AppendListing("");
+    AppendListing(view, "");
     EXPECT_EQ(view.Text(), "\r\n");
 }
 
@@ -332,7 +340,7 @@ TEST_F(TextViewCoreTest, KeysMoveTheCaretAndShiftSelects)
 // and Up walk the rows, scrolling the caret into view.
 TEST_F(TextViewCoreTest, TheCaretWalksWrappedRows)
 {
-    view.AppendListing(RandomBytes(5000));
+    AppendListing(view, RandomBytes(5000));
     Keys({{Key::Down, N}, {Key::End, N}});
     EXPECT_EQ(view.Caret(), view.RowStart(2));
     EXPECT_EQ(view.CaretBox().y, TextViewCore::kMargin + 13); // drawn at the end of row 1
@@ -452,7 +460,7 @@ TEST_F(TextViewCoreTest, AnswersTheScreenReadersPieces)
 {
     const std::string bytes = RandomBytes(20000);
     const std::string made = BinToCodes(bytes) + "\r\n";
-    view.AppendListing(bytes);
+    AppendListing(view, bytes);
     view.AppendLine("7 8");
     const std::string text = made + "7 8\r\n";
     ASSERT_EQ(view.Text(), text);
