@@ -165,6 +165,8 @@ public:
     // Adds the lines of `content`, kept as it is when the view is empty;
     // otherwise its text is made and added as lines are.
     void AppendContent(std::unique_ptr<TextContent> content);
+    // The content given whole, or null when the text is only lines added.
+    const TextContent* Content() const { return head_.get(); }
 
     // The lines, as TLines counts them.
     int LineCount() const;

@@ -501,3 +501,87 @@ TEST_F(TextViewCoreTest, AnswersTheScreenReadersPieces)
 
 } // namespace
 } // namespace tamsel::views
+
+namespace tamsel::views {
+namespace {
+
+// A content the core knows nothing of: lines of the same length that are
+// rows as they are, whatever the width, their text made only when asked for.
+class NumberedLines final : public TextContent {
+public:
+    static constexpr std::size_t kLength = 40; // "line 00012" padded with '.', and CR LF
+
+    explicit NumberedLines(std::size_t lines) : lines_(lines) {}
+
+    mutable std::size_t made = 0; // characters made so far
+
+    static std::string LineText(std::size_t line)
+    {
+        std::string text = "line " + std::to_string(100000 + line).substr(1);
+        text.resize(kLength - 2, '.');
+        return text + "\r\n";
+    }
+
+    std::size_t Size() const override { return lines_ * kLength; }
+    char At(std::size_t offset) const override { return LineText(offset / kLength)[offset % kLength]; }
+    std::string Text(std::size_t begin, std::size_t end) const override
+    {
+        end = std::min(end, Size());
+        std::string text;
+        for (std::size_t line = begin / kLength; line * kLength < end; ++line)
+            text += LineText(line);
+        const std::size_t from = begin - begin / kLength * kLength;
+        text = begin < end ? text.substr(from, end - begin) : std::string();
+        made += text.size();
+        return text;
+    }
+    bool IsAscii() const override { return true; }
+    std::size_t LineStart(std::size_t offset) const override { return std::min(offset, Size()) / kLength * kLength; }
+    std::size_t LineEnd(std::size_t offset) const override { return LineStart(offset) + kLength - 2; }
+    std::size_t NextLineStart(std::size_t offset) const override { return LineStart(offset) + kLength; }
+    void Wrap(int, const ByteAdvances&) override {}
+    std::size_t RowCount() const override { return lines_; }
+    std::size_t RowStart(std::size_t row) const override { return row * kLength; }
+    std::size_t RowOf(std::size_t offset) const override { return std::min(offset, Size() - 1) / kLength; }
+
+private:
+    std::size_t lines_;
+};
+
+TEST_F(TextViewCoreTest, ShowsAContentItDoesNotKnowWithTheLinesAddedAfterIt)
+{
+    const std::size_t lines = 1000000; // 40 MB of text, never made whole here
+    auto content = std::make_unique<NumberedLines>(lines);
+    const NumberedLines& kept = *content;
+    view.AppendContent(std::move(content));
+    view.AppendLine("after");
+    const std::size_t end = lines * NumberedLines::kLength;
+    ASSERT_EQ(view.Size(), end + 7);
+    // Its rows are its lines, at any width; the added line's follow.
+    for (const int width : {309, 150}) {
+        view.SetArea(width, 85);
+        ASSERT_EQ(view.RowCount(), lines + 2) << "its lines, the added one and the empty row after";
+        EXPECT_EQ(view.RowStart(12345), 12345 * NumberedLines::kLength);
+        EXPECT_EQ(view.RowEnd(12345), 12346 * NumberedLines::kLength - 2);
+        EXPECT_EQ(view.RowStart(lines), end);
+        EXPECT_EQ(view.RowOf(end - 1), lines - 1);
+        EXPECT_EQ(view.RowOf(end + 2), lines);
+    }
+    EXPECT_EQ(view.LineCount(), static_cast<int>(lines) + 1);
+    EXPECT_EQ(view.Line(7), NumberedLines::LineText(7).substr(0, NumberedLines::kLength - 2));
+    EXPECT_EQ(view.LineEnd(end + 1), end + 5);
+    EXPECT_EQ(view.LineStart(end + 3), end);
+    // The rows shown, a selection across the end of it copied, keys.
+    ASSERT_FALSE(view.RowsInView().empty());
+    EXPECT_EQ(view.RowsInView()[0].runs[0].text, NumberedLines::LineText(0).substr(0, NumberedLines::kLength - 2));
+    view.SetSelection(end - NumberedLines::kLength, end + 5);
+    view.CopySelection();
+    ASSERT_EQ(host.copies.size(), 1u);
+    EXPECT_EQ(host.copies[0], NumberedLines::LineText(lines - 1) + "after");
+    Keys({{Key::Down, {false, false}}, {Key::Home, {false, false}}});
+    EXPECT_EQ(view.Caret(), end + 7);
+    EXPECT_LT(kept.made, std::size_t{1} << 20) << "only what is shown or asked for is made";
+}
+
+} // namespace
+} // namespace tamsel::views
