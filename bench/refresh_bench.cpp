@@ -43,7 +43,9 @@
 #include "toolkits/qt/QtPeers.h"
 #include "clipboard/x11/X11Connection.h"
 #include "tests/support/timing.h"
+#include "views/ByteListing.h"
 
+#include <memory>
 #include <QAbstractButton>
 #include <QEventLoop>
 #include <QProcess>
@@ -442,7 +444,7 @@ int main(int argc, char** argv)
         });
         stepMB.push_back(residentMB());
         stepView = Seconds([&] {
-            bytes.AddListing(std::move(text));
+            bytes.AddContent(std::make_unique<views::ByteListing>(std::move(text)));
             window->repaint();
         });
         stepMB.push_back(residentMB());

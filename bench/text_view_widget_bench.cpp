@@ -12,6 +12,7 @@
 
 #include "bytecodes/bytecodes.h"
 #include "tests/support/timing.h"
+#include "views/ByteListing.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -85,7 +86,7 @@ void TakeInto(benchmark::State& state, Take take)
 
 void BM_TakeBytes(benchmark::State& state)
 {
-    TakeInto(state, [](tamsel::qt::TextViewWidget& view, std::string bytes) { view.core().AppendListing(std::move(bytes)); });
+    TakeInto(state, [](tamsel::qt::TextViewWidget& view, std::string bytes) { view.core().AppendContent(std::make_unique<tamsel::views::ByteListing>(std::move(bytes))); });
 }
 
 void BM_TakeMadeListing(benchmark::State& state)
@@ -129,7 +130,7 @@ void BM_ScrollStep(benchmark::State& state)
     tamsel::qt::TextViewWidget view;
     view.resize(313, 89);
     view.show();
-    view.core().AppendListing(Bytes(state.range(0)));
+    view.core().AppendContent(std::make_unique<tamsel::views::ByteListing>(Bytes(state.range(0))));
     // Far into the listing, where a scan from the start would show.
     view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
     ScrollSteps(state, view);

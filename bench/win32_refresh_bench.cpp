@@ -22,7 +22,9 @@
 #include "clipboard/TClipboard.h"
 #include "toolkits/win32/Win32Peers.h"
 #include "tests/support/timing.h"
+#include "views/ByteListing.h"
 
+#include <memory>
 #include <windows.h>
 
 #include <cstdio>
@@ -204,7 +206,7 @@ int main(int argc, char** argv)
         std::string kept = text; // the view keeps the bytes it is given
         const double view = Millis([&] {
             MainForm->BinMemo->Lines().Clear();
-            MainForm->BinMemo->Lines().AddListing(std::move(kept));
+            MainForm->BinMemo->Lines().AddContent(std::make_unique<tamsel::views::ByteListing>(std::move(kept)));
             RedrawWindow(FormWindow(*MainForm), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         });
         const double rich = Millis([&] {

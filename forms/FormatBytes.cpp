@@ -4,8 +4,10 @@
 #include "clipboard/Exception.h"
 #include "framework/TApplication.h"
 #include "clipboard/TClipboard.h"
+#include "views/ByteListing.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace tamsel {
@@ -105,7 +107,7 @@ void ShowFormatBytes(FormatId format)
         window->BytesMemo->Lines().Add(FormatTitle(format, name) + " is a handle of " + data.handleOf +
                                        ", not a block of memory: it has no bytes to show.");
     else
-        window->BytesMemo->Lines().AddListing(std::move(data.bytes));
+        window->BytesMemo->Lines().AddContent(std::make_unique<views::ByteListing>(std::move(data.bytes)));
     window->Show();
 }
 

@@ -6,7 +6,9 @@
 #include "forms/Layout.h"
 #include "framework/TApplication.h"
 #include "clipboard/TClipboard.h"
+#include "views/ByteListing.h"
 
+#include <memory>
 #include <charconv>
 #include <utility>
 #include <string>
@@ -147,7 +149,7 @@ void RefreshClpBrdView()
     MainForm->BinMemo->Lines().Clear();
     // While a big text comes, the rich-text view begins its paste of it.
     const TRichEdit::PasteAhead ahead(*MainForm->RichEdit);
-    MainForm->BinMemo->Lines().AddListing(Clipboard()->GetAsText(ahead.Watch()));
+    MainForm->BinMemo->Lines().AddContent(std::make_unique<views::ByteListing>(Clipboard()->GetAsText(ahead.Watch())));
 
     MainForm->FormatsMemo->Lines().Clear();
     // Read in one pass, so the lines are one enumeration's, whatever another

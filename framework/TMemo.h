@@ -1,10 +1,12 @@
 #pragma once
 // Multi-line text and its lines.
 
-#include "bytecodes/bytecodes.h"
 #include "framework/TControl.h"
+#include "views/TextContent.h"
+#include "views/TextLines.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,9 +28,17 @@ public:
     // instead of copying (a listing can be tens of megabytes).
     virtual void Add(std::string&& line) { Add(std::string_view(line)); }
     void Add(const char* line) { Add(std::string_view(line)); }
-    // A line holding the byte listing of `bytes` (BinToCodes). A control may
-    // keep the bytes and list them as it shows them.
-    virtual void AddListing(std::string bytes) { Add(BinToCodes(bytes)); }
+    // The lines of a text described without being made (a byte listing of
+    // tens of megabytes, say). A control may keep it and make only the text
+    // it shows; the others are given its text.
+    virtual void AddContent(std::unique_ptr<views::TextContent> content)
+    {
+        std::string text = content->Text(0, content->Size());
+        content.reset();
+        if (text.ends_with(views::kLineBreak))
+            text.resize(text.size() - views::kLineBreak.size());
+        Add(std::move(text));
+    }
     // Each of `lines` as Add adds it, in turn; a control may take them at once.
     virtual void AddLines(const std::vector<std::string>& lines)
     {

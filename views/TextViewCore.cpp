@@ -2,7 +2,6 @@
 
 #include "views/TextViewCore.h"
 
-#include "bytecodes/bytecodes.h"
 #include "views/TextLines.h"
 
 #include <algorithm>
@@ -13,11 +12,6 @@
 namespace tamsel::views {
 
 namespace {
-
-bool IsAsciiText(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
 
 bool IsContinuationByte(char ch)
 {
@@ -104,18 +98,18 @@ std::string TextViewCore::TextOf(std::size_t begin, std::size_t end) const
     if (begin >= end)
         return {};
     std::string result;
-    if (begin < ListingEnd())
-        result = listing_.text(begin, std::min(end, ListingEnd()));
-    if (end > ListingEnd()) {
-        const std::size_t from = std::max(begin, ListingEnd()) - ListingEnd();
-        result.append(tail_, from, end - ListingEnd() - from);
+    if (begin < HeadEnd())
+        result = head_->Text(begin, std::min(end, HeadEnd()));
+    if (end > HeadEnd()) {
+        const std::size_t from = std::max(begin, HeadEnd()) - HeadEnd();
+        result.append(tail_.Str(), from, end - HeadEnd() - from);
     }
     return result;
 }
 
 char TextViewCore::CharAt(std::size_t offset) const
 {
-    return offset < ListingEnd() ? listing_.at(offset) : tail_[offset - ListingEnd()];
+    return offset < HeadEnd() ? head_->At(offset) : tail_.At(offset - HeadEnd());
 }
 
 void TextViewCore::SetText(std::string text)
@@ -127,14 +121,10 @@ void TextViewCore::SetText(std::string text)
     // empty text would keep the buffers (tens of megabytes of a listing)
     // until the next text, which would then be held beside them.
     {
-        const CodeListing oldListing = std::move(listing_);
-        const std::string oldTail = std::move(tail_);
-        const RowStarts oldRows = std::move(listingRowFirstBytes_);
+        const std::unique_ptr<TextContent> oldHead = std::move(head_);
+        const PlainText oldTail = std::move(tail_);
     }
-    listing_ = CodeListing();
-    listingRowFirstBytes_.clear();
-    tail_ = std::move(text);
-    ascii_ = IsAsciiText(tail_);
+    tail_ = PlainText(std::move(text));
     anchor_ = caret_ = 0;
     atRowEnd_ = false;
     goalX_ = -1;
@@ -148,16 +138,7 @@ void TextViewCore::SetText(std::string text)
 void TextViewCore::AppendLine(std::string line)
 {
     const std::size_t from = Size();
-    ascii_ = ascii_ && IsAsciiText(line);
-    if (Size() == 0) {
-        tail_ = std::move(line); // a huge line arrives this way: no copy
-        tail_ += kLineBreak;
-    } else {
-        if (NeedsBreakBefore(tail_)) // a listing is always followed by its line break
-            tail_ += kLineBreak;
-        tail_ += line;
-        tail_ += kLineBreak;
-    }
+    tail_.AppendLine(std::move(line));
     WrapFrom(from);
     host_.TextInserted(from);
 }
@@ -167,27 +148,25 @@ void TextViewCore::AppendLines(const std::vector<std::string>& lines)
     if (lines.empty())
         return;
     const std::size_t from = Size();
-    for (const std::string& line : lines) {
-        ascii_ = ascii_ && IsAsciiText(line);
-        if (Size() != 0 && NeedsBreakBefore(tail_))
-            tail_ += kLineBreak;
-        tail_ += line;
-        tail_ += kLineBreak;
-    }
+    for (const std::string& line : lines)
+        tail_.AppendLine(line);
     WrapFrom(from);
     host_.TextInserted(from);
 }
 
-void TextViewCore::AppendListing(std::string bytes)
+void TextViewCore::AppendContent(std::unique_ptr<TextContent> content)
 {
-    // Rows of a listing are kept as 32-bit byte indexes.
-    if (Size() != 0 || bytes.empty() || bytes.size() >= std::numeric_limits<std::uint32_t>::max()) {
-        AppendLine(BinToCodes(bytes));
+    if (Size() != 0) {
+        // Its text is made and added as lines are.
+        std::string text = content->Text(0, content->Size());
+        content.reset();
+        if (text.ends_with(kLineBreak))
+            text.resize(text.size() - kLineBreak.size());
+        AppendLine(std::move(text));
         return;
     }
-    ascii_ = true;
-    listing_ = CodeListing(std::move(bytes));
-    tail_ = std::string(kLineBreak);
+    head_ = std::move(content);
+    tail_ = PlainText();
     WrapFrom(0);
     host_.TextInserted(0);
 }
@@ -233,12 +212,6 @@ void TextViewCore::SetMetrics(const ByteAdvances& advances, int lineHeight, int 
 void TextViewCore::Measure(const ByteAdvances& advances, int lineHeight, int ascent)
 {
     advances_ = advances;
-    for (unsigned v = 0; v < 256; ++v) {
-        int width = 0;
-        for (const char c : std::to_string(v))
-            width += Advance(c);
-        digitWidths_[v] = width;
-    }
     lineHeight_ = std::max(1, lineHeight);
     ascent_ = ascent;
 }
@@ -265,7 +238,8 @@ int TextViewCore::WrapWidth() const
 
 std::size_t TextViewCore::RowStart(std::size_t row) const
 {
-    return row < listingRowFirstBytes_.size() ? listing_.offsetOf(listingRowFirstBytes_[row]) : rowStarts_[row - listingRowFirstBytes_.size()];
+    const std::size_t headRows = HeadRows();
+    return row < headRows ? head_->RowStart(row) : HeadEnd() + tail_.RowStart(row - headRows);
 }
 
 std::size_t TextViewCore::RowEnd(std::size_t row) const
@@ -282,89 +256,57 @@ std::size_t TextViewCore::RowEnd(std::size_t row) const
 
 std::size_t TextViewCore::RowOf(std::size_t offset) const
 {
-    if (!rowStarts_.empty() && offset >= rowStarts_.front()) {
-        const auto it = std::upper_bound(rowStarts_.begin(), rowStarts_.end(), offset);
-        return listingRowFirstBytes_.size() + static_cast<std::size_t>(it - rowStarts_.begin()) - 1;
-    }
-    if (listingRowFirstBytes_.empty())
-        return 0;
-    // In the listing or its line break.
-    const std::size_t byte = listing_.byteAt(std::min(offset, ListingEnd()));
-    return listingRowFirstBytes_.RowOf(static_cast<std::uint32_t>(byte));
+    if (offset >= HeadEnd())
+        return HeadRows() + tail_.RowOf(offset - HeadEnd());
+    return head_->RowOf(offset);
 }
 
 std::size_t TextViewCore::LineStart(std::size_t offset) const
 {
     offset = std::min(offset, Size());
-    if (ListingEnd() > 0 && offset < ListingEnd() + kLineBreak.size())
-        return 0;
-    if (offset == 0)
-        return 0;
-    const std::size_t nl = tail_.rfind('\n', offset - ListingEnd() - 1);
-    return nl == std::string::npos ? 0 : ListingEnd() + nl + 1;
+    if (offset < HeadEnd())
+        return head_->LineStart(offset);
+    return HeadEnd() + tail_.LineStart(offset - HeadEnd());
 }
 
 std::size_t TextViewCore::LineEnd(std::size_t offset) const
 {
-    if (offset < ListingEnd())
-        return ListingEnd();
-    const std::size_t nl = tail_.find('\n', offset - ListingEnd());
-    if (nl == std::string::npos)
-        return Size();
-    return ListingEnd() + (nl > 0 && tail_[nl - 1] == '\r' ? nl - 1 : nl);
+    if (offset < HeadEnd())
+        return head_->LineEnd(offset);
+    return HeadEnd() + tail_.LineEnd(offset - HeadEnd());
 }
 
 std::size_t TextViewCore::NextLineStart(std::size_t offset) const
 {
-    const std::size_t nl = tail_.find('\n', std::max(offset, ListingEnd()) - ListingEnd());
-    return nl == std::string::npos ? Size() : ListingEnd() + nl + 1;
+    if (offset < HeadEnd())
+        return head_->NextLineStart(offset);
+    return HeadEnd() + tail_.NextLineStart(offset - HeadEnd());
 }
 
 int TextViewCore::TextWidth(std::size_t begin, std::size_t end) const
 {
     end = std::min(end, Size());
     int width = 0;
-    if (begin < ListingEnd() && begin < end) {
-        const std::string part = listing_.text(begin, std::min(end, ListingEnd()));
+    if (begin < HeadEnd() && begin < end) {
+        const std::string part = head_->Text(begin, std::min(end, HeadEnd()));
         for (char c : part)
             width += Advance(c);
-        begin = ListingEnd();
+        begin = HeadEnd();
     }
+    const std::string& tail = tail_.Str();
     for (std::size_t i = begin; i < end; ++i)
-        width += Advance(tail_[i - ListingEnd()]);
+        width += Advance(tail[i - HeadEnd()]);
     return width;
 }
 
 void TextViewCore::WrapFrom(std::size_t offset)
 {
     const int width = WrapWidth();
-    std::size_t lineBegin = 0; // in tail_
-    if (ListingEnd() > 0 && offset < ListingEnd() + kLineBreak.size()) {
-        // A fresh list: one sized for another width would stay.
-        listingRowFirstBytes_ = {};
-        WrapListing(listing_.bytes(), width, digitWidths_, advances_[' '], listingRowFirstBytes_);
-        rowStarts_.clear();
-        // The listing's line break ends its last row.
-        lineBegin = kLineBreak.size();
+    if (offset < HeadEnd()) {
+        head_->Wrap(width, advances_);
+        tail_.Wrap(width, advances_);
     } else {
-        offset -= ListingEnd();
-        if (offset > 0) {
-            const std::size_t nl = tail_.rfind('\n', offset - 1);
-            lineBegin = nl == std::string::npos ? 0 : nl + 1;
-        }
-        rowStarts_.erase(std::lower_bound(rowStarts_.begin(), rowStarts_.end(), ListingEnd() + lineBegin), rowStarts_.end());
-    }
-
-    const char* const s = tail_.data();
-    const std::size_t base = ListingEnd();
-    std::size_t begin = lineBegin;
-    for (;;) {
-        const void* nl = std::memchr(s + begin, '\n', tail_.size() - begin);
-        const std::size_t end = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - s) : tail_.size();
-        WrapLine(s, begin, end, width, advances_, [&](std::size_t row) { rowStarts_.push_back(base + row); });
-        if (!nl)
-            break;
-        begin = end + 1;
+        tail_.WrapFrom(offset - HeadEnd(), width, advances_);
     }
     wrappedWidth_ = width;
     top_ = std::min(top_, LastTopRow());
@@ -503,7 +445,7 @@ Point TextViewCore::MenuPoint() const
 
 bool TextViewCore::IsContinuationAt(std::size_t offset) const
 {
-    return encoding_ == Encoding::Utf8 && offset >= ListingEnd() && offset < Size() &&
+    return encoding_ == Encoding::Utf8 && offset < Size() &&
            IsContinuationByte(CharAt(offset));
 }
 
@@ -526,7 +468,7 @@ std::size_t TextViewCore::PrevChar(std::size_t offset) const
     --offset;
     if (offset > 0 && CharAt(offset) == '\n' && CharAt(offset - 1) == '\r')
         return offset - 1;
-    while (offset > ListingEnd() && IsContinuationAt(offset))
+    while (offset > 0 && IsContinuationAt(offset))
         --offset;
     return offset;
 }

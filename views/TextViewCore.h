@@ -10,19 +10,23 @@
 // clipboard is one line of some 57 million characters), which the
 // toolkits' editors lay out whole and freeze on. Only rows are found for
 // the whole text; text is made only for what is shown, selected or asked
-// for, and a byte listing is kept as its bytes (AppendListing).
+// for. The text is a content given whole (views/TextContent.h: a byte
+// listing kept as its bytes, say), which the core does not know more of,
+// followed by the lines added to the view, kept as they are (PlainText).
 //
 // Offsets count bytes of the text. A line ends at "\n", and a "\r" just
-// before it belongs to the line break (TextLines.h). Rows break as
-// views/TextWrap.h says. Geometry is in the adapter's pixels, from the
+// before it belongs to the line break (TextLines.h). Rows of the lines break
+// as views/TextWrap.h says. Geometry is in the adapter's pixels, from the
 // top-left corner of the area the text is drawn in, margins included.
 
-#include "bytecodes/listing.h"
+#include "views/PlainText.h"
+#include "views/TextContent.h"
 #include "views/TextWrap.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -141,13 +145,13 @@ public:
 
     // --- The text -------------------------------------------------------------
 
-    std::size_t Size() const { return listing_.size() + tail_.size(); }
+    std::size_t Size() const { return HeadEnd() + tail_.Size(); }
     // The whole text (made on each call: tens of megabytes for a listing).
     std::string Text() const { return TextOf(0, Size()); }
     std::string TextOf(std::size_t begin, std::size_t end) const;
     char CharAt(std::size_t offset) const;
     // Whether every byte is below 128; a listing is.
-    bool IsAscii() const { return ascii_; }
+    bool IsAscii() const { return (!head_ || head_->IsAscii()) && tail_.IsAscii(); }
     Encoding GetEncoding() const { return encoding_; }
 
     void SetText(std::string text);
@@ -158,9 +162,11 @@ public:
     // The same for each of `lines` in turn, with the rows found (and the
     // host told) once for them all.
     void AppendLines(const std::vector<std::string>& lines);
-    // Adds the byte listing of `bytes` as a line, keeping only the bytes
-    // when the view is empty; otherwise the listing is made and added.
-    void AppendListing(std::string bytes);
+    // Adds the lines of `content`, kept as it is when the view is empty;
+    // otherwise its text is made and added as lines are.
+    void AppendContent(std::unique_ptr<TextContent> content);
+    // The content given whole, or null when the text is only lines added.
+    const TextContent* Content() const { return head_.get(); }
 
     // The lines, as TLines counts them.
     int LineCount() const;
@@ -180,7 +186,7 @@ public:
     int LineHeight() const { return lineHeight_; }
     int Ascent() const { return ascent_; }
 
-    std::size_t RowCount() const { return listingRowFirstBytes_.size() + rowStarts_.size(); }
+    std::size_t RowCount() const { return HeadRows() + tail_.RowCount(); }
     std::size_t RowStart(std::size_t row) const;
     // Where the row's text ends, its line break excluded.
     std::size_t RowEnd(std::size_t row) const;
@@ -289,7 +295,8 @@ public:
     static constexpr std::size_t kValueLimit = 65536;
 
 private:
-    std::size_t ListingEnd() const { return listing_.size(); }
+    std::size_t HeadEnd() const { return head_ ? head_->Size() : 0; }
+    std::size_t HeadRows() const { return head_ ? head_->RowCount() : 0; }
     void Measure(const ByteAdvances& advances, int lineHeight, int ascent);
     void WrapFrom(std::size_t offset);
     std::size_t RowAtY(int y) const;
@@ -310,17 +317,11 @@ private:
     TextViewHost& host_;
     Encoding encoding_;
     LineHooks lineHooks_;
-    // The text: the listing's bytes (empty when there are none), then the
-    // rest as given.
-    CodeListing listing_;
-    std::string tail_;
-    bool ascii_ = true;
-    // Rows: the listing's by the index of their first byte, then the rest's
-    // by offset.
-    RowStarts listingRowFirstBytes_;
-    std::vector<std::size_t> rowStarts_{0};
+    // The text, and its rows: the content given whole (none when there is
+    // none), then the lines added, after it.
+    std::unique_ptr<TextContent> head_;
+    PlainText tail_;
     ByteAdvances advances_{};
-    ByteAdvances digitWidths_{}; // of each value's digits in a listing
     int lineHeight_ = 1;
     int ascent_ = 0;
     int areaWidth_ = 1;

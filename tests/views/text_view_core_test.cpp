@@ -5,6 +5,7 @@
 #include "views/TextViewCore.h"
 
 #include "bytecodes/bytecodes.h"
+#include "views/ByteListing.h"
 #include "views/TextLines.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -28,6 +30,12 @@ std::string RandomBytes(std::size_t n, unsigned seed = 7)
     for (char& c : b)
         c = static_cast<char>(byte(rng));
     return b;
+}
+
+// A byte listing kept as its bytes, as the program gives it.
+void AppendListing(TextViewCore& view, std::string bytes)
+{
+    view.AppendContent(std::make_unique<ByteListing>(std::move(bytes)));
 }
 
 struct Host : TextViewHost {
@@ -175,7 +183,7 @@ TEST_F(TextViewCoreTest, LinesAddedAtOnceAreTheLinesAddedInTurn)
     } cases[] = {
         {"an empty view", [](TextViewCore&) {}},
         {"a text without a last line break", [](TextViewCore& v) { v.SetText("abc"); }},
-        {"a kept listing", [&](TextViewCore& v) { v.AppendListing(bytes); }},
+        {"a kept listing", [&](TextViewCore& v) { AppendListing(v, bytes); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -239,7 +247,7 @@ TEST_F(TextViewCoreTest, AListingKeptAsBytesIsTheMadeListing)
         kept.SetMetrics(Advances(Encoding::Utf8), 13, 10);
         kept.SetArea(width, 85);
         view.SetArea(width, 85);
-        kept.AppendListing(bytes);
+        AppendListing(kept, bytes);
         view.SetText({});
         view.AppendLine(made);
         ASSERT_EQ(kept.Size(), made.size() + 2);
@@ -264,7 +272,7 @@ TEST_F(TextViewCoreTest, AListingKeptAsBytesIsTheMadeListing)
     }
     // The empty listing is an empty line.
     view.Clear();
-    view.AppendListing("");
+    AppendListing(view, "");
     EXPECT_EQ(view.Text(), "\r\n");
 }
 
@@ -332,7 +340,7 @@ TEST_F(TextViewCoreTest, KeysMoveTheCaretAndShiftSelects)
 // and Up walk the rows, scrolling the caret into view.
 TEST_F(TextViewCoreTest, TheCaretWalksWrappedRows)
 {
-    view.AppendListing(RandomBytes(5000));
+    AppendListing(view, RandomBytes(5000));
     Keys({{Key::Down, N}, {Key::End, N}});
     EXPECT_EQ(view.Caret(), view.RowStart(2));
     EXPECT_EQ(view.CaretBox().y, TextViewCore::kMargin + 13); // drawn at the end of row 1
@@ -452,7 +460,7 @@ TEST_F(TextViewCoreTest, AnswersTheScreenReadersPieces)
 {
     const std::string bytes = RandomBytes(20000);
     const std::string made = BinToCodes(bytes) + "\r\n";
-    view.AppendListing(bytes);
+    AppendListing(view, bytes);
     view.AppendLine("7 8");
     const std::string text = made + "7 8\r\n";
     ASSERT_EQ(view.Text(), text);
@@ -489,6 +497,90 @@ TEST_F(TextViewCoreTest, AnswersTheScreenReadersPieces)
     EXPECT_EQ(after(text.size() - 1, Unit::Char), "(none)");
     EXPECT_EQ(at(5, Unit::All), text);
     EXPECT_EQ(before(5, Unit::All), "(none)");
+}
+
+} // namespace
+} // namespace tamsel::views
+
+namespace tamsel::views {
+namespace {
+
+// A content the core knows nothing of: lines of the same length that are
+// rows as they are, whatever the width, their text made only when asked for.
+class NumberedLines final : public TextContent {
+public:
+    static constexpr std::size_t kLength = 40; // "line 00012" padded with '.', and CR LF
+
+    explicit NumberedLines(std::size_t lines) : lines_(lines) {}
+
+    mutable std::size_t made = 0; // characters made so far
+
+    static std::string LineText(std::size_t line)
+    {
+        std::string text = "line " + std::to_string(100000 + line).substr(1);
+        text.resize(kLength - 2, '.');
+        return text + "\r\n";
+    }
+
+    std::size_t Size() const override { return lines_ * kLength; }
+    char At(std::size_t offset) const override { return LineText(offset / kLength)[offset % kLength]; }
+    std::string Text(std::size_t begin, std::size_t end) const override
+    {
+        end = std::min(end, Size());
+        std::string text;
+        for (std::size_t line = begin / kLength; line * kLength < end; ++line)
+            text += LineText(line);
+        const std::size_t from = begin - begin / kLength * kLength;
+        text = begin < end ? text.substr(from, end - begin) : std::string();
+        made += text.size();
+        return text;
+    }
+    bool IsAscii() const override { return true; }
+    std::size_t LineStart(std::size_t offset) const override { return std::min(offset, Size()) / kLength * kLength; }
+    std::size_t LineEnd(std::size_t offset) const override { return LineStart(offset) + kLength - 2; }
+    std::size_t NextLineStart(std::size_t offset) const override { return LineStart(offset) + kLength; }
+    void Wrap(int, const ByteAdvances&) override {}
+    std::size_t RowCount() const override { return lines_; }
+    std::size_t RowStart(std::size_t row) const override { return row * kLength; }
+    std::size_t RowOf(std::size_t offset) const override { return std::min(offset, Size() - 1) / kLength; }
+
+private:
+    std::size_t lines_;
+};
+
+TEST_F(TextViewCoreTest, ShowsAContentItDoesNotKnowWithTheLinesAddedAfterIt)
+{
+    const std::size_t lines = 1000000; // 40 MB of text, never made whole here
+    auto content = std::make_unique<NumberedLines>(lines);
+    const NumberedLines& kept = *content;
+    view.AppendContent(std::move(content));
+    view.AppendLine("after");
+    const std::size_t end = lines * NumberedLines::kLength;
+    ASSERT_EQ(view.Size(), end + 7);
+    // Its rows are its lines, at any width; the added line's follow.
+    for (const int width : {309, 150}) {
+        view.SetArea(width, 85);
+        ASSERT_EQ(view.RowCount(), lines + 2) << "its lines, the added one and the empty row after";
+        EXPECT_EQ(view.RowStart(12345), 12345 * NumberedLines::kLength);
+        EXPECT_EQ(view.RowEnd(12345), 12346 * NumberedLines::kLength - 2);
+        EXPECT_EQ(view.RowStart(lines), end);
+        EXPECT_EQ(view.RowOf(end - 1), lines - 1);
+        EXPECT_EQ(view.RowOf(end + 2), lines);
+    }
+    EXPECT_EQ(view.LineCount(), static_cast<int>(lines) + 1);
+    EXPECT_EQ(view.Line(7), NumberedLines::LineText(7).substr(0, NumberedLines::kLength - 2));
+    EXPECT_EQ(view.LineEnd(end + 1), end + 5);
+    EXPECT_EQ(view.LineStart(end + 3), end);
+    // The rows shown, a selection across the end of it copied, keys.
+    ASSERT_FALSE(view.RowsInView().empty());
+    EXPECT_EQ(view.RowsInView()[0].runs[0].text, NumberedLines::LineText(0).substr(0, NumberedLines::kLength - 2));
+    view.SetSelection(end - NumberedLines::kLength, end + 5);
+    view.CopySelection();
+    ASSERT_EQ(host.copies.size(), 1u);
+    EXPECT_EQ(host.copies[0], NumberedLines::LineText(lines - 1) + "after");
+    Keys({{Key::Down, {false, false}}, {Key::Home, {false, false}}});
+    EXPECT_EQ(view.Caret(), end + 7);
+    EXPECT_LT(kept.made, std::size_t{1} << 20) << "only what is shown or asked for is made";
 }
 
 } // namespace

@@ -40,7 +40,7 @@ public:
     void Clear() override { core_.Clear(); }
     void Add(std::string_view line) override { core_.AppendLine(std::string(line)); }
     void Add(std::string&& line) override { core_.AppendLine(std::move(line)); }
-    void AddListing(std::string bytes) override { core_.AppendListing(std::move(bytes)); }
+    void AddContent(std::unique_ptr<views::TextContent> content) override { core_.AppendContent(std::move(content)); }
     void AddLines(const std::vector<std::string>& lines) override { core_.AppendLines(lines); }
     int Count() const override { return core_.LineCount(); }
     std::string operator[](int index) const override { return core_.Line(index); }

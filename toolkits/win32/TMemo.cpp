@@ -12,7 +12,6 @@
 #include "toolkits/win32/Win32Peers.h"
 
 #include "framework/TMemo.h"
-#include "bytecodes/bytecodes.h"
 #include "framework/ClipboardText.h"
 #include "toolkits/win32/TextViewWindow.h"
 #include "views/TextLines.h"
@@ -98,8 +97,8 @@ public:
     void Clear() override;
     void Add(std::string_view line) override { Add(std::string(line)); }
     void Add(std::string&& line) override;
-    // A view keeps the bytes and lists them as it shows them.
-    void AddListing(std::string bytes) override;
+    // A view keeps the content and makes the text it shows.
+    void AddContent(std::unique_ptr<views::TextContent> content) override;
     void AddLines(const std::vector<std::string>& lines) override;
     int Count() const override;
     std::string operator[](int index) const override;
@@ -259,13 +258,13 @@ void MemoLines::Add(std::string&& line)
     SendMessageW(edit, EM_SCROLLCARET, 0, 0);
 }
 
-void MemoLines::AddListing(std::string bytes)
+void MemoLines::AddContent(std::unique_ptr<views::TextContent> content)
 {
     if (TextViewWindow* view = memo_.View()) {
-        view->Core().AppendListing(std::move(bytes));
+        view->Core().AppendContent(std::move(content));
         return;
     }
-    Add(BinToCodes(bytes));
+    TLines::AddContent(std::move(content));
 }
 
 void MemoLines::AddLines(const std::vector<std::string>& lines)

@@ -8,7 +8,9 @@
 #include "bytecodes/bytecodes.h"
 #include "tests/support/MemoryClipboardSystem.h"
 #include "clipboard/TClipboard.h"
+#include "views/ByteListing.h"
 
+#include <memory>
 #include <QAccessible>
 #include <QApplication>
 #include <QScrollBar>
@@ -49,7 +51,7 @@ protected:
 
 TEST_F(TextViewWidgetTest, RowsFollowTheWidgetsWidth)
 {
-    core.AppendListing(RandomBytes(20000));
+    core.AppendContent(std::make_unique<views::ByteListing>(RandomBytes(20000)));
     const std::size_t rows = core.RowCount();
     const int width = core.WrapWidth();
     EXPECT_LT(width, 313 - 2 * views::TextViewCore::kMargin); // the scroll bar's room is not the text's
@@ -111,7 +113,7 @@ TEST_F(TextViewWidgetTest, AnswersTheScreenReadersTextQuestions)
 {
     const std::string bytes = RandomBytes(20000);
     const std::string made = BinToCodes(bytes) + "\r\n";
-    core.AppendListing(bytes);
+    core.AppendContent(std::make_unique<views::ByteListing>(bytes));
     core.AppendLine("7 8");
     const std::string text = made + "7 8\r\n";
     QAccessibleInterface* acc = QAccessible::queryAccessibleInterface(&view);

@@ -7,6 +7,7 @@
 
 #include "tests/support/MemoryClipboardSystem.h"
 #include "clipboard/TClipboard.h"
+#include "views/ByteListing.h"
 
 #include <windows.h>
 
@@ -60,7 +61,7 @@ TEST_F(TextViewWindowTest, RoomAndScrollBarFollowTheWindow)
     std::string bytes;
     for (int i = 0; i < 20000; ++i)
         bytes += static_cast<char>(i * 7 % 256);
-    Core().AppendListing(bytes);
+    Core().AppendContent(std::make_unique<views::ByteListing>(bytes));
     RECT client{};
     GetClientRect(view_, &client);
     EXPECT_EQ(Core().WrapWidth(), client.right - 2 * views::TextViewCore::kMargin);
