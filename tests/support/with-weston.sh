@@ -9,14 +9,19 @@
 # afterwards and exits with COMMAND's status.
 #
 # As root it runs in a mount and network namespace of its own with a private
-# /tmp/.X11-unix, so that the X servers meet no other display (XWayland takes the first
+# /tmp (the tree it runs in kept there when it is under /tmp), so that the X servers meet no other display (XWayland takes the first
 # free number itself), on a session bus of its own.
 set -uo pipefail
 
 if [[ -z ${TAMSEL_WESTON_STAGE:-} && $(id -u) -eq 0 ]]; then
   export TAMSEL_WESTON_STAGE=namespace
   exec unshare --mount --net --propagation private -- bash -c \
-    'mkdir -p /tmp/.X11-unix && mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix && exec "$0" "$@"' "$0" "$@"
+    'outer=/run/tamsel-outer-tmp && mkdir -p "$outer" && mount --bind /tmp "$outer" &&
+     mount -t tmpfs -o mode=1777 tmpfs /tmp &&
+     for keep in "$PWD" "$(dirname "$(readlink -f "$0")")/../.."; do
+       keep=$(readlink -f "$keep")
+       case $keep in /tmp/*) mkdir -p "$keep" && mount --bind "$outer${keep#/tmp}" "$keep" ;; esac
+     done && exec "$0" "$@"' "$0" "$@"
 fi
 if [[ -z ${TAMSEL_WESTON_OWN_BUS:-} ]]; then
   export TAMSEL_WESTON_OWN_BUS=1
