@@ -197,7 +197,7 @@ std::size_t WriteLineFile(const char* file, std::size_t size, unsigned seed)
         piece.resize(std::min<std::size_t>(size - done, std::size_t{1} << 16));
         for (std::size_t i = 0; i < piece.size(); ++i) {
             piece[i] = (done + i) % 6 == 5 ? ' ' : static_cast<char>(letter(rng));
-            listing += static_cast<unsigned char>(piece[i]) >= 100 ? 4 : 3;
+            listing += static_cast<unsigned char>(piece[i]) >= 100 ? 4u : 3u;
         }
         out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
     }
