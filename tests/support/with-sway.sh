@@ -19,16 +19,7 @@ user=tamsel-test
 if [[ -z ${TAMSEL_SWAY_STAGE:-} && $(id -u) -eq 0 ]]; then
   id -u "$user" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user"
   export TAMSEL_SWAY_STAGE=namespace
-  # The tree it runs from and the folder it runs in, kept under the new /tmp
-  # where they lie in the old one.
-  TAMSEL_KEEP_IN_TMP="$(cd "$here/../.." && pwd -P):$(pwd -P)"
-  export TAMSEL_KEEP_IN_TMP
-  exec unshare --mount --net --propagation private -- bash -c \
-    'outer=/run/tamsel-outer-tmp && mkdir -p "$outer" && mount --bind /tmp "$outer" &&
-     mount -t tmpfs -o mode=1777 tmpfs /tmp && IFS=: &&
-     for keep in $TAMSEL_KEEP_IN_TMP; do
-       case $keep in /tmp/*) mkdir -p "$keep" && mount --bind "$outer${keep#/tmp}" "$keep" ;; esac
-     done && exec "$0" "$@"' "$0" "$@"
+  exec "$here/in-private-tmp.sh" "$0" "$@"
 fi
 if [[ -z ${TAMSEL_SWAY_OWN_BUS:-} ]]; then
   export TAMSEL_SWAY_OWN_BUS=1
