@@ -37,9 +37,13 @@ fi
 
 # And what X offers comes back as the bytes it was made from.
 xclip -i -selection clipboard -t UTF8_STRING <x.utf8
-sleep 0.3
-back=$("$wine" "$tool" get | tr -d '\r\n')
 expected=${all/0a/0d0a}
+# Wine's bridge sees the new X owner a moment later (longer on a loaded machine).
+for _ in $(seq 20); do
+  sleep 0.3
+  back=$("$wine" "$tool" get | tr -d '\r\n')
+  [[ $back == "$expected" ]] && break
+done
 if [[ $back == "$expected" ]]; then
   echo "ok: bytes 1 to 255 went out to X and came back unchanged (LF as CR LF)"
 else

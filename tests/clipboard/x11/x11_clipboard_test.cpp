@@ -149,7 +149,8 @@ bool ChangeOwner(Change change, Wanted wanted)
         QGuiApplication::clipboard(), &QClipboard::changed,
         [&](QClipboard::Mode mode) { changed = changed || mode == QClipboard::Clipboard; });
     change();
-    const bool ok = RunUntil([&] { return changed && wanted(); }, 5000);
+    // Generous: a loaded machine is slow to start a peer under the sanitizers.
+    const bool ok = RunUntil([&] { return changed && wanted(); }, 15000);
     QObject::disconnect(seen);
     return ok;
 }
