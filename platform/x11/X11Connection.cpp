@@ -9,7 +9,7 @@
 
 namespace tamsel {
 
-std::unique_ptr<X11Connection> X11Connection::Open()
+std::unique_ptr<X11Connection> X11Connection::Open(std::string_view selection)
 {
     std::unique_ptr<X11Connection> c(new X11Connection);
     int screenNumber = 0;
@@ -45,9 +45,11 @@ std::unique_ptr<X11Connection> X11Connection::Open()
         {"TAMSEL_SELECTION", &X11Atoms::property},
     };
     xcb_intern_atom_cookie_t cookies[std::size(names)];
-    for (std::size_t i = 0; i < std::size(names); ++i)
-        cookies[i] = xcb_intern_atom(c->conn_, 0, static_cast<std::uint16_t>(std::strlen(names[i].name)),
-                                     names[i].name);
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        // The selection worked on stands where the clipboard's is.
+        const std::string_view name = names[i].atom == &X11Atoms::clipboard ? selection : names[i].name;
+        cookies[i] = xcb_intern_atom(c->conn_, 0, static_cast<std::uint16_t>(name.size()), name.data());
+    }
     bool ok = true;
     for (std::size_t i = 0; i < std::size(names); ++i) {
         XcbPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c->conn_, cookies[i], nullptr));

@@ -45,6 +45,8 @@ struct X11ClipboardLimits {
 };
 
 struct X11Atoms {
+    // The selection the connection works on: CLIPBOARD unless it was opened
+    // for another (PRIMARY, SECONDARY).
     xcb_atom_t clipboard = XCB_NONE;
     xcb_atom_t targets = XCB_NONE;
     xcb_atom_t timestamp = XCB_NONE;
@@ -64,8 +66,8 @@ struct X11Atoms {
 class X11Connection {
 public:
     // Nothing when no X server can be reached (or it does not answer the
-    // first requests).
-    static std::unique_ptr<X11Connection> Open();
+    // first requests). Its selection is `selection`.
+    static std::unique_ptr<X11Connection> Open(std::string_view selection = "CLIPBOARD");
     ~X11Connection();
     X11Connection(const X11Connection&) = delete;
     X11Connection& operator=(const X11Connection&) = delete;

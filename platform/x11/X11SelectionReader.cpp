@@ -22,7 +22,7 @@ bool X11SelectionReader::Usable()
     connection_.reset();
     conn_ = nullptr;
     watching_ = false;
-    connection_ = X11Connection::Open();
+    connection_ = X11Connection::Open(selection_);
     if (!connection_)
         return false;
     conn_ = connection_->Get();

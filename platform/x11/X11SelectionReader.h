@@ -26,6 +26,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace tamsel {
@@ -36,8 +38,11 @@ class X11SelectionReader {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Waits in the host loop current when it is made.
-    explicit X11SelectionReader(const X11ClipboardLimits& limits) : limits_(limits), loop_(CurrentHostLoop()) {}
+    // Waits in the host loop current when it is made. Reads `selection`.
+    explicit X11SelectionReader(const X11ClipboardLimits& limits, std::string selection = "CLIPBOARD")
+        : limits_(limits), loop_(CurrentHostLoop()), selection_(std::move(selection))
+    {
+    }
 
     // Connects when there is no connection or it broke; false without a
     // display.
@@ -91,6 +96,7 @@ private:
 
     const X11ClipboardLimits limits_;
     HostLoop& loop_;
+    const std::string selection_;
     std::unique_ptr<X11Connection> connection_;
     xcb_connection_t* conn_ = nullptr;
     X11SelectionOwner* owner_ = nullptr;
