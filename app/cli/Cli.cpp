@@ -326,9 +326,9 @@ public:
                 const std::size_t end = TextEnd(value, rule.unit);
                 if (end < value.size())
                     std::fprintf(s_.err,
-                                 "tamsel: %s: the text ends at its first zero byte; the %zu bytes from there on are "
+                                 "tamsel: %s: the text ends at its first zero %s; the %zu bytes from there on are "
                                  "not set\n",
-                                 name.c_str(), value.size() - end);
+                                 name.c_str(), rule.unit == 1 ? "byte" : "character", value.size() - end);
                 value.resize(end);
                 if (rule.terminated)
                     value.append(rule.unit, '\0');
@@ -395,10 +395,13 @@ public:
                 try {
                     ClipboardOpen open(clipboard_);
                     const std::vector<FormatId> formats = clipboard_.FormatList();
-                    line += "\t" + std::to_string(formats.size());
+                    line += '\t';
+                    line += std::to_string(formats.size());
                     if (o_.listFormats)
-                        for (const FormatId format : formats)
-                            line += "\t" + clipboard_.FormatName(format);
+                        for (const FormatId format : formats) {
+                            line += '\t';
+                            line += clipboard_.FormatName(format);
+                        }
                 } catch (const ClipboardError&) {
                     line += "\t?";
                 }
