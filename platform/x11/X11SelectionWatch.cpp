@@ -53,10 +53,22 @@ std::string ClassText(const std::string& value)
     return text;
 }
 
-// The process's own name, where it runs on this machine.
+// The process's own name, where it runs on this machine: its executable's
+// (a program started again through /proc/self/exe has "exe" as its command
+// name), else its command name.
 std::string ProcessName(std::uint32_t pid)
 {
-    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    const std::string proc = "/proc/" + std::to_string(pid);
+    char path[4096];
+    const ssize_t n = readlink((proc + "/exe").c_str(), path, sizeof path - 1);
+    if (n > 0) {
+        std::string exe(path, static_cast<std::size_t>(n));
+        constexpr std::string_view kDeleted = " (deleted)";
+        if (exe.ends_with(kDeleted))
+            exe.resize(exe.size() - kDeleted.size());
+        return exe.substr(exe.find_last_of('/') + 1);
+    }
+    std::ifstream comm(proc + "/comm");
     std::string name;
     std::getline(comm, name);
     return name;
