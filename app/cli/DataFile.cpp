@@ -42,6 +42,15 @@ bool Regular(const Stat& info) { return S_ISREG(info.st_mode); }
 
 std::optional<std::string> ReadDataFile(const std::string& path, std::size_t limit, std::string& error)
 {
+#ifndef _WIN32
+    // A device is not even opened (opening one can do something); what was
+    // opened is looked at again below.
+    Stat named{};
+    if (stat(path.c_str(), &named) == 0 && !Regular(named)) {
+        error = path + ": not a regular file";
+        return std::nullopt;
+    }
+#endif
     const int fd = OpenForReading(path.c_str());
     if (fd < 0) {
         error = path + ": " + std::strerror(errno);

@@ -80,7 +80,7 @@ std::string ReadPayload(int textFd)
 // its bytes (8 bytes) and the bytes, lengths in this machine's order.
 [[noreturn]] void RunFormatsKeeper(int textFd, int readyFd)
 {
-    const std::string payload = ReadPayload(textFd);
+    std::string payload = ReadPayload(textFd);
     const std::size_t end = payload.find('\0');
     if (end == std::string::npos)
         _exit(1);
@@ -110,6 +110,9 @@ std::string ReadPayload(int textFd)
         offers.push_back({target, std::make_shared<const std::string>(payload, at, static_cast<std::size_t>(size))});
         at += static_cast<std::size_t>(size);
     }
+    // Each format has a copy of its own: the payload is let go of before
+    // serving, which lasts.
+    std::string().swap(payload);
     if (!owner->Own(std::move(offers)))
         _exit(1);
     Serve(std::move(owner), readyFd);
