@@ -8,7 +8,7 @@
 // served by this program to `xclip -o` beside the same bytes served by an
 // xclip owner; and Set! of a million codes until xclip has read them back.
 //
-//   tests/support/with-xvfb.sh build-bench/bench/refresh_bench [--text] [MiB] [rounds]
+//   tests/support/with-xvfb.sh build-bench/bench/refresh_bench [--text|--line] [MiB] [rounds]
 //
 // Ordinary text is UTF-8 prose and code in lines of at most 80 bytes: the
 // system's licence texts, its packages' copyright files and its C headers,
@@ -182,9 +182,32 @@ std::size_t WriteTextFile(const char* file, std::size_t size, unsigned seed)
 }
 
 bool textKind = false; // --text: ordinary text instead of random bytes
+bool lineKind = false; // --line: words and spaces with no line break
+
+// Printable words and spaces, one line with no break: the rich-text view's
+// worst ordinary case, one paragraph.
+std::size_t WriteLineFile(const char* file, std::size_t size, unsigned seed)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> letter('a', 'z');
+    std::string piece;
+    std::size_t listing = 0;
+    for (std::size_t done = 0; done < size; done += piece.size()) {
+        piece.resize(std::min<std::size_t>(size - done, std::size_t{1} << 16));
+        for (std::size_t i = 0; i < piece.size(); ++i) {
+            piece[i] = (done + i) % 6 == 5 ? ' ' : static_cast<char>(letter(rng));
+            listing += static_cast<unsigned char>(piece[i]) >= 100 ? 4u : 3u;
+        }
+        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    }
+    return listing;
+}
 
 std::size_t WriteFile(const char* file, std::size_t size, unsigned seed)
 {
+    if (lineKind)
+        return WriteLineFile(file, size, seed);
     return textKind ? WriteTextFile(file, size, seed) : WriteRandomFile(file, size, seed);
 }
 
@@ -363,8 +386,8 @@ int main(int argc, char** argv)
                   static_cast<unsigned>(std::atol(argv[4])));
         return 0;
     }
-    if (argc > 1 && std::string(argv[1]) == "--text") {
-        textKind = true;
+    if (argc > 1 && (std::string(argv[1]) == "--text" || std::string(argv[1]) == "--line")) {
+        (std::string(argv[1]) == "--text" ? textKind : lineKind) = true;
         --argc;
         ++argv;
     }

@@ -3,10 +3,14 @@
 // at the smallest size, the system's own multi-line EDIT given the same
 // listing with its text limit lifted; all in the same run.
 //
-//   tests/support/with-wine.sh build-win-bench/bench/win32_refresh_bench.exe [MiB...] [-r runs] [-f N...]
+//   tests/support/with-wine.sh build-win-bench/bench/win32_refresh_bench.exe [--line|--rtf] [MiB...] [-r runs] [-f N...]
 //
 // Before each run another window of the program takes the clipboard and puts
-// fresh random bytes 1..255 (no zero, so the whole text counts) as CF_TEXT:
+// fresh random bytes 1..255 (no zero, so the whole text counts) as CF_TEXT;
+// with --line printable words and spaces with no line break (one paragraph,
+// which a rich edit lays out at a cost that grows with its square); with
+// --rtf a short CF_TEXT and "Rich Text Format" of {\rtf1\ansi , then that
+// many A, then } (the raw read is then of the RTF):
 // the refresh meets new content of a new owner every time. A refresh is timed
 // from the click to the painted views. Medians of the runs are printed, with
 // the time per MiB, which stays flat when the refresh grows linearly, the
@@ -41,22 +45,43 @@ using tamsel::timing::Millis;
 
 std::mt19937 random_bytes(20261216);
 
-// Another owner puts `size` fresh bytes 1..255 as the text.
+enum class Kind { Random, Line, Rtf };
+Kind kind = Kind::Random;
+
+HGLOBAL Block(const std::string& bytes)
+{
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, bytes.size() + 1);
+    auto* data = static_cast<char*>(GlobalLock(block));
+    std::memcpy(data, bytes.data(), bytes.size());
+    data[bytes.size()] = 0;
+    GlobalUnlock(block);
+    return block;
+}
+
+// Another owner puts `size` fresh bytes as the text (or as the RTF).
 void PutFresh(HWND owner, std::size_t size)
 {
-    std::uniform_int_distribution<int> byte(1, 255);
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, size + 1);
-    auto* data = static_cast<unsigned char*>(GlobalLock(block));
-    for (std::size_t i = 0; i < size; ++i)
-        data[i] = static_cast<unsigned char>(byte(random_bytes));
-    data[size] = 0;
-    GlobalUnlock(block);
+    std::string bytes(size, 'A');
+    if (kind == Kind::Random) {
+        std::uniform_int_distribution<int> byte(1, 255);
+        for (char& c : bytes)
+            c = static_cast<char>(byte(random_bytes));
+    } else if (kind == Kind::Line) {
+        std::uniform_int_distribution<int> letter('a', 'z');
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[i] = i % 6 == 5 ? ' ' : static_cast<char>(letter(random_bytes));
+    }
     if (!OpenClipboard(owner)) {
         std::fprintf(stderr, "cannot open the clipboard\n");
         std::exit(1);
     }
     EmptyClipboard();
-    SetClipboardData(CF_TEXT, block);
+    if (kind == Kind::Rtf) {
+        SetClipboardData(CF_TEXT, Block("Hi"));
+        SetClipboardData(RegisterClipboardFormatA("Rich Text Format"), Block("{\\rtf1\\ansi " + bytes + "}"));
+    } else {
+        SetClipboardData(CF_TEXT, Block(bytes));
+    }
     CloseClipboard();
 }
 
@@ -65,7 +90,8 @@ std::size_t RawRead(HWND owner)
 {
     std::size_t size = 0;
     if (OpenClipboard(owner)) {
-        if (HANDLE data = GetClipboardData(CF_TEXT)) {
+        const UINT format = kind == Kind::Rtf ? RegisterClipboardFormatA("Rich Text Format") : CF_TEXT;
+        if (HANDLE data = GetClipboardData(format)) {
             if (const void* bytes = GlobalLock(data)) {
                 std::string copy(static_cast<const char*>(bytes), GlobalSize(data));
                 size = copy.size();
@@ -123,7 +149,11 @@ int main(int argc, char** argv)
     int runs = 5;
     bool formats = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-r") == 0 && i + 1 < argc)
+        if (std::strcmp(argv[i], "--line") == 0)
+            kind = Kind::Line;
+        else if (std::strcmp(argv[i], "--rtf") == 0)
+            kind = Kind::Rtf;
+        else if (std::strcmp(argv[i], "-r") == 0 && i + 1 < argc)
             runs = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "-f") == 0)
             formats = true;
@@ -185,7 +215,7 @@ int main(int argc, char** argv)
                 RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
             }) / 1000.0);
             ratio.push_back(refresh.back() / raw.back());
-            if (MainForm->BinMemo->Text().size() < size * 2) {
+            if (kind != Kind::Rtf && MainForm->BinMemo->Text().size() < size * 2) {
                 std::fprintf(stderr, "the byte view does not hold the listing\n");
                 return 1;
             }

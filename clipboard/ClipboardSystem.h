@@ -246,6 +246,17 @@ public:
         return data;
     }
 
+    // What EnumFormats gives when called with 0 and then `index` more times,
+    // each time with the previous answer. This walks; a system that holds its
+    // list can answer at once.
+    virtual FormatId FormatAt(int index)
+    {
+        FormatId format = EnumFormats(0);
+        for (int i = 0; i < index; ++i)
+            format = EnumFormats(format);
+        return format;
+    }
+
     // Every format, in the order one enumeration gives them: EnumFormats from
     // 0 until it gives 0, once. A system that holds its list can hand it over.
     virtual std::vector<FormatId> ListFormats()

@@ -229,14 +229,8 @@ int TClipboard::FormatCount()
 
 FormatId TClipboard::Formats(int index)
 {
-    // The classic walk: the first format, then `index` times the next.
     ClipboardOpen open(*this);
-    return Reach([&] {
-        FormatId format = system_->EnumFormats(0);
-        for (int i = 0; i < index; ++i)
-            format = system_->EnumFormats(format);
-        return format;
-    });
+    return Reach([&] { return system_->FormatAt(index); });
 }
 
 std::vector<FormatId> TClipboard::FormatList()

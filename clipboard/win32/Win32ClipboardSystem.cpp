@@ -286,6 +286,16 @@ FormatId Win32ClipboardSystem::EnumFormats(FormatId previous)
     return OnThread([previous] { return NextFormat(previous); }, Left());
 }
 
+FormatId Win32ClipboardSystem::FormatAt(int index)
+{
+    return OnThread([index] {
+        FormatId format = NextFormat(0);
+        for (int i = 0; i < index; ++i)
+            format = NextFormat(format);
+        return format;
+    }, Left());
+}
+
 std::vector<FormatId> Win32ClipboardSystem::ListFormats()
 {
     return OnThread([] {

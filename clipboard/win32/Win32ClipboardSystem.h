@@ -61,6 +61,7 @@ public:
     int CountFormats() override;
     FormatId EnumFormats(FormatId previous) override;
     // The whole walk in one call.
+    FormatId FormatAt(int index) override;
     // The standard name (CF_TEXT...) of a predefined format, else the
     // registered one (Win32ClipboardFormats.cpp).
     std::string FormatName(FormatId format) override;

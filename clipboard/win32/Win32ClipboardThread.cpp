@@ -217,9 +217,11 @@ namespace {
 constexpr ULONGLONG kProbeMs = 100;
 
 // Input the user gives to stop a wait: an Esc that comes before any other
-// key, or a close asked of a window of this thread (a window manager's close
-// button arrives as a posted SC_CLOSE, the system's caption as a click on
-// it). Taken from the queue when found; everything else stays.
+// key (taken from the queue), or a close asked of a window of this thread (a
+// window manager's close button arrives as a posted SC_CLOSE, the system's
+// caption as a click on it): left queued as a WM_CLOSE, so that the window
+// closes once the command is over, and any later wait of it is given up too.
+// Everything else stays.
 bool CancelAsked()
 {
     MSG message;
@@ -228,18 +230,19 @@ bool CancelAsked()
         PeekMessageW(&message, message.hwnd, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE | PM_NOYIELD);
         return true;
     }
+    if (PeekMessageW(&message, nullptr, WM_CLOSE, WM_CLOSE, PM_NOREMOVE | PM_NOYIELD))
+        return true;
+    const auto closeInstead = [&message](UINT kind) {
+        PeekMessageW(&message, message.hwnd, kind, kind, PM_REMOVE | PM_NOYIELD);
+        PostMessageW(message.hwnd, WM_CLOSE, 0, 0);
+        return true;
+    };
     if (PeekMessageW(&message, nullptr, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_NOREMOVE | PM_NOYIELD) &&
-        (message.wParam & 0xFFF0) == SC_CLOSE) {
-        PeekMessageW(&message, message.hwnd, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_REMOVE | PM_NOYIELD);
-        return true;
-    }
-    if (PeekMessageW(&message, nullptr, WM_CLOSE, WM_CLOSE, PM_REMOVE | PM_NOYIELD))
-        return true;
+        (message.wParam & 0xFFF0) == SC_CLOSE)
+        return closeInstead(WM_SYSCOMMAND);
     if (PeekMessageW(&message, nullptr, WM_NCLBUTTONDOWN, WM_NCLBUTTONDOWN, PM_NOREMOVE | PM_NOYIELD) &&
-        message.wParam == HTCLOSE) {
-        PeekMessageW(&message, message.hwnd, WM_NCLBUTTONDOWN, WM_NCLBUTTONDOWN, PM_REMOVE | PM_NOYIELD);
-        return true;
-    }
+        message.wParam == HTCLOSE)
+        return closeInstead(WM_NCLBUTTONDOWN);
     return false;
 }
 

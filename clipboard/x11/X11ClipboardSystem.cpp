@@ -451,6 +451,20 @@ FormatId X11ClipboardSystem::EnumFormats(FormatId previous)
     return formats[next];
 }
 
+FormatId X11ClipboardSystem::FormatAt(int index)
+{
+    if (!open_)
+        return 0;
+    // The walk gives each format in turn, then 0, then starts over.
+    Moment& now = Now();
+    const std::vector<FormatId>& formats = now.formats;
+    const std::size_t position = static_cast<std::size_t>(std::max(index, 0)) % (formats.size() + 1);
+    if (position == formats.size())
+        return 0;
+    now.cursor = position;
+    return formats[position];
+}
+
 std::string X11ClipboardSystem::FormatName(FormatId format)
 {
     if (format == 0 || !reader_.Usable())

@@ -74,6 +74,7 @@ public:
     // Found no owner, under a Wayland compositor (through XWayland).
     bool MayBeWithheld() const override;
     FormatId EnumFormats(FormatId previous) override;
+    FormatId FormatAt(int index) override;
     // The atom's name.
     std::string FormatName(FormatId format) override;
     // The TARGETS answer as it is.

@@ -8,7 +8,7 @@
 # Sway will not run as root, and XWayland refuses the clients of a user it
 # cannot look up; so as root it runs sway as the user tamsel-test (made when
 # missing), and in a mount and network namespace of its own with a private
-# /tmp, so that XWayland, which takes the first free display number, meets no
+# /tmp (the tree it runs in kept there when it is under /tmp), so that XWayland, which takes the first free display number, meets no
 # other X server. As another user it runs sway as that user, in place.
 # All of it runs on a session bus of its own, as with-xvfb.sh does.
 set -uo pipefail
@@ -19,8 +19,7 @@ user=tamsel-test
 if [[ -z ${TAMSEL_SWAY_STAGE:-} && $(id -u) -eq 0 ]]; then
   id -u "$user" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user"
   export TAMSEL_SWAY_STAGE=namespace
-  exec unshare --mount --net --propagation private -- bash -c \
-    'mount -t tmpfs -o mode=1777 tmpfs /tmp && exec "$0" "$@"' "$0" "$@"
+  exec "$here/in-private-tmp.sh" "$0" "$@"
 fi
 if [[ -z ${TAMSEL_SWAY_OWN_BUS:-} ]]; then
   export TAMSEL_SWAY_OWN_BUS=1

@@ -9,14 +9,15 @@
 # afterwards and exits with COMMAND's status.
 #
 # As root it runs in a mount and network namespace of its own with a private
-# /tmp, so that the X servers meet no other display (XWayland takes the first
+# /tmp (the tree it runs in kept there when it is under /tmp), so that the X servers meet no other display (XWayland takes the first
 # free number itself), on a session bus of its own.
 set -uo pipefail
 
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
 if [[ -z ${TAMSEL_WESTON_STAGE:-} && $(id -u) -eq 0 ]]; then
   export TAMSEL_WESTON_STAGE=namespace
-  exec unshare --mount --net --propagation private -- bash -c \
-    'mount -t tmpfs -o mode=1777 tmpfs /tmp && exec "$0" "$@"' "$0" "$@"
+  exec "$here/in-private-tmp.sh" "$0" "$@"
 fi
 if [[ -z ${TAMSEL_WESTON_OWN_BUS:-} ]]; then
   export TAMSEL_WESTON_OWN_BUS=1

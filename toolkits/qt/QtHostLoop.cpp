@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -141,7 +142,9 @@ protected:
         // a control; a shortcut goes straight to its control.
         const bool toWindow = receiver->isWindowType();
         if (toWindow && type == QEvent::Close) {
+            // Given up at once; the close itself comes after the command.
             cancelled_ = true;
+            held_.emplace_back(receiver, std::make_unique<QCloseEvent>());
             event->ignore();
             return true;
         }
@@ -208,6 +211,12 @@ void QtHostLoop::Ended()
     for (auto& [receiver, event] : std::exchange(held_, {}))
         if (receiver)
             QCoreApplication::postEvent(receiver, event.release());
+}
+
+bool QtHostLoop::CloseHeld() const
+{
+    return std::any_of(held_.begin(), held_.end(),
+                       [](const auto& held) { return held.first && held.second->type() == QEvent::Close; });
 }
 
 bool QtHostLoop::PumpWithoutInput(int fd, std::chrono::milliseconds timeout)

@@ -10,8 +10,9 @@
 // repaint, and once it has lasted a moment the cursor shows the program is
 // busy. The user's input to the windows is held and handed to them after
 // the command, in order (once a modal window that opened meanwhile, the
-// report of a failed read, is closed again); Esc and a window's close box
-// are not held: they cancel the wait (and are not handed on).
+// report of a failed read, is closed again). Esc cancels the wait (and is
+// not handed on); a window's close box cancels it too, and the window is
+// closed after the command, as asked.
 
 #include "clipboard/HostLoop.h"
 
@@ -42,6 +43,9 @@ public:
     std::unique_ptr<Timer> MakeTimer(std::function<void()> due) override;
     std::unique_ptr<Hook> WhenIdle(std::function<void()> idle) override;
     bool PumpWithoutInput(int fd, std::chrono::milliseconds timeout) override;
+
+    // A window's close was asked during a command and waits for its end.
+    bool CloseHeld() const;
 
 private:
     class Waiting;

@@ -201,6 +201,10 @@ void QtToolkit::Quit()
 
 void QtToolkit::ShowErrorBox(std::string_view caption, std::string_view text)
 {
+    // A failure of what the user gave up by closing a window is not
+    // reported: the box would only stand before the close.
+    if (hostLoop_->CloseHeld())
+        return;
     const QPointer<QWidget> active = QApplication::activeWindow();
     QMessageBox box(QMessageBox::Critical, ToQString(caption), ToQString(text), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);

@@ -177,6 +177,12 @@ public:
 
     void ShowErrorBox(std::string_view caption, std::string_view text) override
     {
+        // A failure of what the user gave up by closing a window is not
+        // reported: the box would only stand before the close, which waits
+        // in the queue.
+        MSG closing;
+        if (PeekMessageW(&closing, nullptr, WM_CLOSE, WM_CLOSE, PM_NOREMOVE | PM_NOYIELD))
+            return;
         HWND active = GetActiveWindow();
         // Modal to the whole program: every window of it, the forms included
         // (owned windows are not disabled with their owner).

@@ -407,6 +407,20 @@ TEST_F(Program, EscCancelsASlowTransferAndTheInputMeanwhileIsKept)
     waitpid(owner, nullptr, 0);
 }
 
+// The close box during a slow read gives the read up and ends the program,
+// with no report of the read it gave up in the way.
+TEST_F(Program, TheCloseBoxDuringASlowReadEndsTheProgram)
+{
+    Start();
+    const pid_t owner = Spawn(TAMSEL_LAZY_OWNER, {"--incr", "1", "--piece-delay", "1500"}, false);
+    std::this_thread::sleep_for(500ms);
+    Keys("Tab Tab Tab Tab space"); // Refresh
+    std::this_thread::sleep_for(1s);
+    CloseAndExpectExitCode0();
+    kill(owner, SIGTERM);
+    waitpid(owner, nullptr, 0);
+}
+
 // The middle button pastes the primary selection's text into the entry,
 // read as the clipboard is: exact, and a refusal is reported.
 TEST_F(Program, TheMiddleButtonPastesThePrimarySelectionThroughTheProgramsReader)

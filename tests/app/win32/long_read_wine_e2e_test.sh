@@ -5,7 +5,8 @@
 # Refresh, with the program's memory bounded; while an owner that is slow
 # (and answers) renders, the window paints, keeps the keys typed meanwhile
 # and Esc cancels the read with the failure box; an owner that is silent
-# still gives the box within its bound.
+# still gives the box within its bound; the close box during a read ends the
+# program.
 set -uo pipefail
 
 program=$1
@@ -136,7 +137,28 @@ else
 fi
 stop_owner
 
-kill "$pid" 2>/dev/null
-wait "$pid" 2>/dev/null
-pid=
+# The slow owner once more, and a click on the close box while it renders:
+# the read is given up and the program ends, with no failure box first.
+start_owner answering 8000 Closed
+keys space # Refresh
+sleep 1
+xdotool mousemove $((frame_x + frame_w - side - 10)) $(((frame_y + side + client_y) / 2)) click 1
+ended=
+for _ in $(seq 50); do
+  kill -0 "$pid" 2>/dev/null || { ended=1; break; }
+  sleep 0.1
+done
+if [[ -n $ended ]]; then
+  echo "ok: the close box during a read ends the program"
+  pid=
+else
+  fail "the close box during a read did not end the program$([[ -n $(windows '^tamselproj$') ]] && echo ' (a failure box)')"
+fi
+stop_owner
+
+if [[ -n $pid ]]; then
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  pid=
+fi
 finish
