@@ -220,16 +220,6 @@ public:
         return {};
     }
 
-    // The format of that name, or 0 when the system has none by it. By
-    // default the first offered whose FormatName it is.
-    virtual FormatId FormatByName(std::string_view name)
-    {
-        for (const FormatId format : ListFormats())
-            if (FormatName(format) == name)
-                return format;
-        return 0;
-    }
-
     // Which clipboard this is, for the user ("X11 clipboard"); "" where
     // there is only one kind.
     virtual std::string Description() { return {}; }
@@ -267,9 +257,12 @@ public:
         return formats;
     }
 
-    // The format named `name` as FormatName gives it; 0 when there is none.
-    // With `make`, a name the system does not know yet is registered (where
-    // registering makes one). Needs no open clipboard.
+    // The format named `name` as FormatName gives it; 0 when the system has
+    // none by it. With `make`, a name the system does not know yet is made
+    // one (where names are made: an X atom interned, a Windows format
+    // registered); without, nothing is made. Needs no open clipboard where
+    // the system knows its names itself. By default the classic text
+    // formats' names, then the first offered whose FormatName it is.
     virtual FormatId FormatByName(std::string_view name, bool make)
     {
         (void)make;
@@ -277,6 +270,9 @@ public:
             return kTextFormat;
         if (name == "CF_UNICODETEXT")
             return kUnicodeTextFormat;
+        for (const FormatId format : ListFormats())
+            if (FormatName(format) == name)
+                return format;
         return 0;
     }
 

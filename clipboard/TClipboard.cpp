@@ -262,11 +262,6 @@ std::string TClipboard::FormatName(FormatId format)
     return Reach([&] { return system_->FormatName(format); });
 }
 
-FormatId TClipboard::FormatByName(std::string_view name)
-{
-    return Reach([&] { return system_->FormatByName(name); });
-}
-
 FormatData TClipboard::ReadFormat(FormatId format)
 {
     ClipboardOpen open(*this);

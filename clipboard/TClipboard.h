@@ -72,8 +72,10 @@ public:
     std::string FormatName(FormatId format);
 
     // The format named `name` ("text/html", "CF_DIB"), or 0 when the system
-    // has none by that name. Does not open the clipboard.
-    FormatId FormatByName(std::string_view name);
+    // has none by that name; with `make`, one the system does not know yet
+    // is made where it makes names (ClipboardSystem::FormatByName). Does not
+    // open the clipboard.
+    FormatId FormatByName(std::string_view name, bool make = false);
 
     // Every byte `format` holds, zeros included, or that it is a handle, or
     // that it is not held.
@@ -87,9 +89,6 @@ public:
     // formats the system refused, in order.
     std::vector<FormatId> SetFormats(const std::vector<std::pair<FormatId, std::string_view>>& formats);
 
-    // The format named `name`, 0 for none (ClipboardSystem::FormatByName).
-    // Does not open the clipboard.
-    FormatId FormatByName(std::string_view name, bool make);
     // Does not open the clipboard.
     TextRule TextFormatRule(FormatId format);
     std::size_t MaxDataBytes() const { return system_->MaxDataBytes(); }

@@ -20,16 +20,6 @@ namespace tamsel::cli {
 
 namespace {
 
-// A clipboard's message as the window's error box words it: ending in a full
-// stop.
-std::string ExceptionMessageText(std::string_view message)
-{
-    std::string text(message);
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
-        text += '.';
-    return text;
-}
-
 constexpr const char* kUsageText =
     "Usage: tamsel COMMAND [OPTION]...\n"
     "Lists, reads, writes and watches the clipboard's formats, byte for byte.\n"

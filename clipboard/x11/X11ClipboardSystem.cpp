@@ -161,10 +161,10 @@ X11SelectionWatch* X11ClipboardSystem::Watch()
 
 FormatId X11ClipboardSystem::FormatByName(std::string_view name, bool make)
 {
-    X11SelectionWatch* watch = Watch();
-    if (!watch)
+    // On the reader's connection, which a window has open already.
+    if (!reader_.Usable())
         throw ClipboardBusy();
-    return watch->Find(name, make);
+    return reader_.Intern(name, make);
 }
 
 TextRule X11ClipboardSystem::TextFormatRule(FormatId format)

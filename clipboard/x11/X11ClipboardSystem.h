@@ -116,8 +116,6 @@ public:
     // they are); null when nothing is known.
     const std::vector<FormatId>* KnownOffered() const override;
     FormatId Atom(std::string_view name);
-    // The atom of that name.
-    FormatId FormatByName(std::string_view name) override { return Atom(name); }
 
     // Drops what this refresh has learnt.
     void Forget();

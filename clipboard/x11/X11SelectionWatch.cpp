@@ -94,12 +94,7 @@ std::unique_ptr<X11SelectionWatch> X11SelectionWatch::Make(Selection selection)
 
 xcb_atom_t X11SelectionWatch::Find(std::string_view name, bool make)
 {
-    xcb_connection_t* c = connection_->Get();
-    XcbPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, make ? 0 : 1, static_cast<std::uint16_t>(std::min<std::size_t>(name.size(), UINT16_MAX)),
-                           name.data()),
-        nullptr));
-    return reply ? reply->atom : XCB_NONE;
+    return connection_->Intern(name, make);
 }
 
 OwnerDescription X11SelectionWatch::Describe()
