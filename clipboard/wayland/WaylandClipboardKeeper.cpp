@@ -45,35 +45,42 @@ constexpr int kReadyFd = 4;
 // How long the program waits for it to hold the selection.
 constexpr int kStartMs = 5000;
 
-// Takes the content apart; false when it is not laid out as it should be.
+// Takes the content apart where it lies, each block read once, straight
+// into its own string; false when it is not laid out as it should be.
 class Reader {
 public:
-    explicit Reader(const std::string& bytes) : bytes_(bytes) {}
-    template <typename T> bool Number(T& n)
-    {
-        if (bytes_.size() - at_ < sizeof n)
-            return false;
-        std::memcpy(&n, bytes_.data() + at_, sizeof n);
-        at_ += sizeof n;
-        return true;
-    }
+    Reader(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+    template <typename T> bool Number(T& n) { return Read(reinterpret_cast<char*>(&n), sizeof n); }
     bool Piece(std::uint64_t size, std::string& out)
     {
-        if (bytes_.size() - at_ < size)
+        if (size > size_ - at_)
             return false;
-        out.assign(bytes_, at_, static_cast<std::size_t>(size));
-        at_ += static_cast<std::size_t>(size);
-        return true;
+        out.resize(static_cast<std::size_t>(size));
+        return Read(out.data(), out.size());
     }
 
 private:
-    const std::string& bytes_;
-    std::size_t at_ = 0;
+    bool Read(char* to, std::size_t size)
+    {
+        if (size > size_ - at_)
+            return false;
+        for (std::size_t done = 0; done < size;) {
+            const ssize_t n = pread(fd_, to + done, size - done, static_cast<off_t>(at_ + done));
+            if (n <= 0)
+                return false;
+            done += static_cast<std::size_t>(n);
+        }
+        at_ += size;
+        return true;
+    }
+
+    const int fd_;
+    const std::uint64_t size_;
+    std::uint64_t at_ = 0;
 };
 
-bool Parse(const std::string& content, bool& primary, std::vector<WaylandKeptType>& types)
+bool Parse(Reader& in, bool& primary, std::vector<WaylandKeptType>& types)
 {
-    Reader in(content);
     std::uint8_t which = 0;
     std::uint32_t blockCount = 0, typeCount = 0;
     if (!in.Number(which) || !in.Number(blockCount))
@@ -108,18 +115,10 @@ bool Parse(const std::string& content, bool& primary, std::vector<WaylandKeptTyp
         struct stat info {};
         if (fstat(contentFd, &info) != 0 || info.st_size < 0)
             _exit(1);
-        std::string content(static_cast<std::size_t>(info.st_size), '\0');
-        std::size_t done = 0;
-        while (done < content.size()) {
-            const ssize_t n =
-                pread(contentFd, content.data() + done, content.size() - done, static_cast<off_t>(done));
-            if (n <= 0)
-                _exit(1);
-            done += static_cast<std::size_t>(n);
-        }
-        close(contentFd);
-        if (!Parse(content, primary, types))
+        Reader in(contentFd, static_cast<std::uint64_t>(info.st_size));
+        if (!Parse(in, primary, types))
             _exit(1);
+        close(contentFd);
     }
     std::vector<std::string> names;
     for (const WaylandKeptType& type : types)
