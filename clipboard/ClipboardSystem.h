@@ -6,6 +6,7 @@
 
 #include "clipboard/ArrivalWatch.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -93,6 +94,30 @@ struct FormatData {
     std::string bytes;
     // For a handle: what it is a handle of ("a bitmap").
     std::string handleOf;
+};
+
+// Who holds the clipboard, as far as the system can tell.
+struct OwnerDescription {
+    bool owned = false;       // some program holds it
+    std::uint64_t window = 0; // the window it holds it with (an X window, an HWND)
+    // X11: WM_CLASS (instance and class, '.' between); Windows: the window class.
+    std::string windowClass;
+    std::string title;
+    // X11: the class and title were taken from the window's client leader.
+    bool fromLeader = false;
+    std::optional<std::uint64_t> pid;
+    std::string process; // the process's name, or its executable's
+};
+
+// How a format's data is text. The plain-text formats (unit 1 for 8-bit text,
+// 2 for UTF-16) end at their first zero unit, as Set!'s text does; other
+// formats (unit 0) keep every byte. `terminated`: the system stores the text
+// with a zero unit after it (and may round the block up), so that what it
+// holds is read as the text up to its first zero unit; otherwise the length
+// that comes with the data is the text's.
+struct TextRule {
+    std::size_t unit = 0;
+    bool terminated = false;
 };
 
 // Every call may throw ClipboardBusy or ClipboardTooLarge, except Open (which
@@ -195,16 +220,6 @@ public:
         return {};
     }
 
-    // The format of that name, or 0 when the system has none by it. By
-    // default the first offered whose FormatName it is.
-    virtual FormatId FormatByName(std::string_view name)
-    {
-        for (const FormatId format : ListFormats())
-            if (FormatName(format) == name)
-                return format;
-        return 0;
-    }
-
     // Which clipboard this is, for the user ("X11 clipboard"); "" where
     // there is only one kind.
     virtual std::string Description() { return {}; }
@@ -241,6 +256,64 @@ public:
             formats.push_back(format);
         return formats;
     }
+
+    // The format named `name` as FormatName gives it; 0 when the system has
+    // none by it. With `make`, a name the system does not know yet is made
+    // one (where names are made: an X atom interned, a Windows format
+    // registered); without, nothing is made. Needs no open clipboard where
+    // the system knows its names itself. By default the classic text
+    // formats' names, then the first offered whose FormatName it is.
+    virtual FormatId FormatByName(std::string_view name, bool make)
+    {
+        (void)make;
+        if (name == "CF_TEXT")
+            return kTextFormat;
+        if (name == "CF_UNICODETEXT")
+            return kUnicodeTextFormat;
+        for (const FormatId format : ListFormats())
+            if (FormatName(format) == name)
+                return format;
+        return 0;
+    }
+
+    // Whether `format` is one of the plain-text formats, and how.
+    virtual TextRule TextFormatRule(FormatId format)
+    {
+        if (format == kTextFormat)
+            return {1, true};
+        if (format == kUnicodeTextFormat)
+            return {2, true};
+        return {};
+    }
+
+    // The most bytes one read takes in, and one format may hold.
+    virtual std::size_t MaxDataBytes() const { return std::size_t{256} << 20; }
+
+    // Who holds the clipboard now; nothing when the system cannot tell.
+    // Needs no open clipboard.
+    virtual std::optional<OwnerDescription> DescribeOwner() { return std::nullopt; }
+
+    // Changes of the clipboard (a new owner, or new content), told by the
+    // system as they happen, never by asking it again and again. The first
+    // call begins the count at 0 (false when the system cannot tell of
+    // changes); WaitForChange then waits until the count is past `seen`, at
+    // most `timeout` (a negative one: for as long as it takes), and gives the
+    // count.
+    virtual bool WatchChanges() { return false; }
+    virtual std::uint64_t WaitForChange(std::uint64_t seen, std::chrono::milliseconds timeout)
+    {
+        (void)timeout;
+        return seen;
+    }
+
+    // What this program put on the clipboard, kept for other programs after
+    // it ends: true once that is so (a system that keeps the clipboard's
+    // content itself has nothing to do).
+    virtual bool KeepAfterExit() { return true; }
+    // Waits while what this program put on the clipboard is still its own,
+    // serving it where the system asks the owner for it; true once another
+    // program has taken the clipboard, false when that cannot be waited for.
+    virtual bool ServeUntilTaken() { return false; }
 };
 
 } // namespace tamsel

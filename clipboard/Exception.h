@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace tamsel {
 
@@ -16,5 +17,16 @@ class ClipboardError : public Exception {
 public:
     using Exception::Exception;
 };
+
+// The text shown for a failure's message, in the window's box and on the
+// command line alike: a "." is added when the last character, as an
+// unsigned 8-bit value, comes after ".".
+inline std::string ExceptionMessageText(std::string_view message)
+{
+    std::string text(message);
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
+        text += '.';
+    return text;
+}
 
 } // namespace tamsel

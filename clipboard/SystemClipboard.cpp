@@ -70,10 +70,12 @@ bool DesktopHasWaylandCompositor()
 
 std::unique_ptr<ClipboardSystem> MakeSystemClipboard(Selection selection)
 {
-    if (ChosenSystemClipboard() == SystemClipboardKind::Wayland && selection == Selection::Clipboard) {
-        if (std::unique_ptr<WaylandClipboardSystem> wayland = WaylandClipboardSystem::Make())
+    if (ChosenSystemClipboard() == SystemClipboardKind::Wayland && selection != Selection::Secondary) {
+        if (std::unique_ptr<WaylandClipboardSystem> wayland =
+                WaylandClipboardSystem::Make({}, selection == Selection::Primary))
             return wayland;
-        // The compositor went since the start: the X11 view of its clipboard.
+        // The compositor went since the start, or its data control has no
+        // primary selection: the X11 view of it.
     }
     return std::make_unique<X11ClipboardSystem>(selection);
 }

@@ -31,7 +31,8 @@ bool DesktopHasWaylandCompositor();
 void RunClipboardKeeperIfAsked();
 
 // The system of `selection` on the chosen clipboard, or null where the
-// desktop has no such selection.
+// desktop has no such selection. On Wayland the primary selection is data
+// control's where it has one; the secondary is X11's alone.
 std::unique_ptr<ClipboardSystem> MakeSystemClipboard(Selection selection);
 
 } // namespace tamsel

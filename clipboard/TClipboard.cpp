@@ -163,6 +163,65 @@ bool TClipboard::HasText()
     return Reach([&] { return system_->HasText(); });
 }
 
+std::vector<FormatId> TClipboard::SetFormats(const std::vector<std::pair<FormatId, std::string_view>>& formats)
+{
+    ClipboardOpen open(*this);
+    // Every block made and filled before anything changes, as SetAs does.
+    std::vector<BlockPtr> blocks;
+    blocks.reserve(formats.size());
+    for (const auto& [format, data] : formats) {
+        BlockPtr block = Reach([&] { return system_->Alloc(data.size()); });
+        if (!block || (block->Data() == nullptr && !data.empty()) || block->Size() < data.size())
+            throw ClipboardError(kNoMemory);
+        std::copy(data.begin(), data.end(), block->Data());
+        blocks.push_back(std::move(block));
+    }
+    if (!emptied_) {
+        Reach([&] { return system_->Empty(); });
+        emptied_ = true;
+    }
+    std::vector<FormatId> refused;
+    for (std::size_t i = 0; i < formats.size(); ++i)
+        if (!Reach([&] { return system_->SetData(formats[i].first, std::move(blocks[i])); }))
+            refused.push_back(formats[i].first);
+    return refused;
+}
+
+FormatId TClipboard::FormatByName(std::string_view name, bool make)
+{
+    return Reach([&] { return system_->FormatByName(name, make); });
+}
+
+TextRule TClipboard::TextFormatRule(FormatId format)
+{
+    return system_->TextFormatRule(format);
+}
+
+std::optional<OwnerDescription> TClipboard::Owner()
+{
+    return Reach([&] { return system_->DescribeOwner(); });
+}
+
+bool TClipboard::WatchChanges()
+{
+    return Reach([&] { return system_->WatchChanges(); });
+}
+
+std::uint64_t TClipboard::WaitForChange(std::uint64_t seen, std::chrono::milliseconds timeout)
+{
+    return Reach([&] { return system_->WaitForChange(seen, timeout); });
+}
+
+bool TClipboard::KeepAfterExit()
+{
+    return Reach([&] { return system_->KeepAfterExit(); });
+}
+
+bool TClipboard::ServeUntilTaken()
+{
+    return Reach([&] { return system_->ServeUntilTaken(); });
+}
+
 int TClipboard::FormatCount()
 {
     return Reach([&] { return system_->CountFormats(); });
@@ -201,11 +260,6 @@ std::optional<std::string> TClipboard::Read(FormatId format, std::size_t limit)
 std::string TClipboard::FormatName(FormatId format)
 {
     return Reach([&] { return system_->FormatName(format); });
-}
-
-FormatId TClipboard::FormatByName(std::string_view name)
-{
-    return Reach([&] { return system_->FormatByName(name); });
 }
 
 FormatData TClipboard::ReadFormat(FormatId format)

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tamsel {
@@ -71,8 +72,10 @@ public:
     std::string FormatName(FormatId format);
 
     // The format named `name` ("text/html", "CF_DIB"), or 0 when the system
-    // has none by that name. Does not open the clipboard.
-    FormatId FormatByName(std::string_view name);
+    // has none by that name; with `make`, one the system does not know yet
+    // is made where it makes names (ClipboardSystem::FormatByName). Does not
+    // open the clipboard.
+    FormatId FormatByName(std::string_view name, bool make = false);
 
     // Every byte `format` holds, zeros included, or that it is a handle, or
     // that it is not held.
@@ -80,6 +83,26 @@ public:
 
     // Which clipboard this is, for the user ("" where there is one kind).
     std::string Description() { return system_->Description(); }
+    // Replaces the whole content with every one of `formats` at once, each
+    // format's bytes exactly as given (a plain-text format's terminator is
+    // the caller's). Nothing changes when a block cannot be made. Gives the
+    // formats the system refused, in order.
+    std::vector<FormatId> SetFormats(const std::vector<std::pair<FormatId, std::string_view>>& formats);
+
+    // Does not open the clipboard.
+    TextRule TextFormatRule(FormatId format);
+    std::size_t MaxDataBytes() const { return system_->MaxDataBytes(); }
+    // Who holds the clipboard; nothing when the system cannot tell. Does not
+    // open the clipboard.
+    std::optional<OwnerDescription> Owner();
+    // Changes as the system tells of them (ClipboardSystem::WatchChanges).
+    bool WatchChanges();
+    std::uint64_t WaitForChange(std::uint64_t seen, std::chrono::milliseconds timeout);
+    // What this program put, kept after it ends; true once it is.
+    bool KeepAfterExit();
+    // Serves what this program put until another program takes the
+    // clipboard; false when that cannot be waited for.
+    bool ServeUntilTaken();
 
     ClipboardSystem& System() { return *system_; }
     int OpenCount() const { return openCount_; }

@@ -28,13 +28,17 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "It also puts onto the clipboard a text made of any byte values named as"
   "decimal codes, control characters included: 72*105*13*10 is the letters H"
   "and i followed by a carriage return and a line feed. It helps to find out"
-  "exactly what programs put on, or take from, the clipboard.")
+  "exactly what programs put on, or take from, the clipboard."
+  ""
+  "The command line tamsel lists, reads, writes and watches every format of"
+  "the clipboard byte for byte, several formats set at once.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 
 if(WIN32)
-  # The ZIP holds tamselproj.exe and the licence at its top, and the DLLs of
-  # the toolchain's run-time that the program imports, if any. The licence
+  # The ZIP holds tamselproj.exe, the command line tamsel.exe and the licence
+  # at its top, and the DLLs of the toolchain's run-time that the programs
+  # import, if any. The licence
   # with Windows' line ends, as its editors and the installer show it.
   configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
@@ -70,7 +74,9 @@ else()
 
   configure_file(${tamsel_packaging}/tamsel.desktop.in ${gen}/${TAMSEL_APP_ID}.desktop @ONLY)
   configure_file(${tamsel_packaging}/tamsel.metainfo.xml.in ${gen}/${TAMSEL_APP_ID}.metainfo.xml @ONLY)
-  configure_file(${tamsel_packaging}/tamselproj.1.in ${gen}/tamselproj.1 @ONLY)
+  foreach(page tamselproj tamsel)
+    configure_file(${tamsel_packaging}/${page}.1.in ${gen}/${page}.1 @ONLY)
+  endforeach()
   install(FILES ${gen}/${TAMSEL_APP_ID}.desktop DESTINATION ${datadir}/applications)
   install(FILES ${gen}/${TAMSEL_APP_ID}.metainfo.xml DESTINATION ${datadir}/metainfo)
   foreach(size 16 32 48 64 128 256)
@@ -83,14 +89,16 @@ else()
   # Debian wants the manual page and the changelog compressed, without the
   # time stamp that would make every build differ.
   find_program(TAMSEL_GZIP gzip REQUIRED)
-  add_custom_command(OUTPUT ${gen}/tamselproj.1.gz
-    COMMAND ${TAMSEL_GZIP} -9nc ${gen}/tamselproj.1 > ${gen}/tamselproj.1.gz
-    DEPENDS ${gen}/tamselproj.1)
+  foreach(page tamselproj tamsel)
+    add_custom_command(OUTPUT ${gen}/${page}.1.gz
+      COMMAND ${TAMSEL_GZIP} -9nc ${gen}/${page}.1 > ${gen}/${page}.1.gz
+      DEPENDS ${gen}/${page}.1)
+  endforeach()
   add_custom_command(OUTPUT ${gen}/changelog.gz
     COMMAND ${TAMSEL_GZIP} -9nc ${tamsel_packaging}/changelog > ${gen}/changelog.gz
     DEPENDS ${tamsel_packaging}/changelog)
-  add_custom_target(tamsel_packaging_docs ALL DEPENDS ${gen}/tamselproj.1.gz ${gen}/changelog.gz)
-  install(FILES ${gen}/tamselproj.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  add_custom_target(tamsel_packaging_docs ALL DEPENDS ${gen}/tamselproj.1.gz ${gen}/tamsel.1.gz ${gen}/changelog.gz)
+  install(FILES ${gen}/tamselproj.1.gz ${gen}/tamsel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${tamsel_packaging}/copyright ${gen}/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
 

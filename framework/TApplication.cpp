@@ -13,15 +13,6 @@ namespace tamsel {
 
 TApplication* Application = nullptr;
 
-std::string ExceptionMessageText(std::string_view message)
-{
-    std::string text(message);
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') {
-        text += '.';
-    }
-    return text;
-}
-
 std::string ApplicationTitle(std::string_view exePath, std::string_view separators,
                              const std::function<std::string(std::string_view)>& lowerAfterFirst)
 {

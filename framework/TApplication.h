@@ -6,6 +6,7 @@
 // the handler at that point, is shown in a message box, and the event loop
 // goes on. No failure reaches the platform's event loop.
 
+#include "clipboard/Exception.h" // ExceptionMessageText, which the message box shows
 #include "framework/TForm.h"
 
 #include <exception>
@@ -82,10 +83,6 @@ public:
     TBusyCursor(const TBusyCursor&) = delete;
     TBusyCursor& operator=(const TBusyCursor&) = delete;
 };
-
-// The text the message box shows for a failure's message: a "." is added
-// when the last character, as an unsigned 8-bit value, comes after ".".
-std::string ExceptionMessageText(std::string_view message);
 
 // The default title from the executable's path: its name without folder
 // (any of `separators` ends a folder), cut at the first ".", and then given

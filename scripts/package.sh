@@ -27,7 +27,9 @@ if [[ -f $top/build-win/CPackConfig.cmake ]]; then
   (cd "$top/build-win" && cpack -B "$out")
   zip=$(ls "$out"/*.zip)
   listing=$(cmake -E tar tf "$zip")
-  grep -q '/tamselproj\.exe$' <<<"$listing" || { echo "$zip holds no tamselproj.exe" >&2; exit 1; }
+  for exe in tamselproj.exe tamsel.exe; do
+    grep -q "/$exe\$" <<<"$listing" || { echo "$zip holds no $exe" >&2; exit 1; }
+  done
 else
   echo "build-win/ has no CPack configuration: no Windows ZIP." >&2
   exit 1

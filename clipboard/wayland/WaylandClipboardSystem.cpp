@@ -1,9 +1,7 @@
 // The Wayland clipboard as a ClipboardSystem: the data-control device, the
-// server of this program's text, and what one refresh learns.
+// server of this program's content, and what one refresh learns.
 
 #include "clipboard/wayland/WaylandClipboardSystem.h"
-
-#include "clipboard/wayland/WaylandClipboardKeeper.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -97,9 +95,9 @@ const std::vector<std::string>& WaylandTextTypes()
     return types;
 }
 
-std::unique_ptr<WaylandClipboardSystem> WaylandClipboardSystem::Make(const WaylandClipboardLimits& limits)
+std::unique_ptr<WaylandClipboardSystem> WaylandClipboardSystem::Make(const WaylandClipboardLimits& limits, bool primary)
 {
-    std::unique_ptr<WaylandDataControl> control = WaylandDataControl::Connect(limits.patience);
+    std::unique_ptr<WaylandDataControl> control = WaylandDataControl::Connect(limits.patience, primary);
     if (!control)
         return nullptr;
     return std::unique_ptr<WaylandClipboardSystem>(new WaylandClipboardSystem(std::move(control), limits));
@@ -110,7 +108,7 @@ WaylandClipboardSystem::WaylandClipboardSystem(std::unique_ptr<WaylandDataContro
     : limits_(limits), loop_(CurrentHostLoop()), control_(std::move(control)), server_(loop_, limits.readerPatience)
 {
     // The compositor's events are taken in whenever they come: readers of
-    // this program's text ask through them.
+    // this program's content ask through them.
     connectionWatch_ = loop_.WatchReadable(control_->Fd(), [this] {
         control_->Dispatch();
         if (control_->Broken())
@@ -132,12 +130,37 @@ WaylandClipboardSystem::~WaylandClipboardSystem()
     connectionWatch_.reset();
 }
 
+std::vector<WaylandKeptType> WaylandClipboardSystem::Kept() const
+{
+    std::vector<WaylandKeptType> kept;
+    if (!offered_)
+        return kept;
+    // Set!'s text is cut once for all its types.
+    std::shared_ptr<const std::string> text, cut;
+    for (const Offered& offered : *offered_) {
+        std::shared_ptr<const std::string> bytes = offered.bytes;
+        if (!offered.whole) {
+            if (offered.bytes != text) {
+                text = offered.bytes;
+                cut = std::make_shared<const std::string>(text->substr(0, text->find('\0')));
+            }
+            bytes = cut;
+        }
+        kept.push_back({offered.type, std::move(bytes)});
+    }
+    return kept;
+}
+
 void WaylandClipboardSystem::HandOver()
 {
     control_->Dispatch();
-    if (!control_->Owning() || !text_ || text_->empty() || text_->front() == '\0')
-        return; // not ours any more, or an empty clipboard not worth keeping
-    StartWaylandClipboardKeeper(*text_);
+    if (!control_->Owning())
+        return; // not ours any more
+    const std::vector<WaylandKeptType> kept = Kept();
+    // An empty clipboard is not worth keeping.
+    if (std::all_of(kept.begin(), kept.end(), [](const WaylandKeptType& k) { return k.bytes->empty(); }))
+        return;
+    StartWaylandClipboardKeeper(kept, control_->Primary());
 }
 
 bool WaylandClipboardSystem::Open(WindowHandle)
@@ -155,9 +178,12 @@ void WaylandClipboardSystem::Close()
     // Emptied and nothing stored: the clipboard is left with nothing.
     if (emptied_ && !published_) {
         control_->ClearSelection();
-        text_.reset();
+        offered_.reset();
         moment_.reset();
+    } else if (published_) {
+        Offer(std::exchange(stored_, {}));
     }
+    stored_.clear();
     if (!idleWatch_)
         moment_.reset();
     emptied_ = false;
@@ -177,23 +203,54 @@ bool WaylandClipboardSystem::Empty()
 bool WaylandClipboardSystem::SetData(FormatId format, BlockPtr block)
 {
     auto* heap = dynamic_cast<HeapBlock*>(block.get());
-    if (!open_ || format != kTextFormat || heap == nullptr || control_->Broken())
+    if (!open_ || heap == nullptr || control_->Broken())
+        return false;
+    const bool text = format == kTextFormat;
+    const std::string type = text ? std::string() : WaylandFormatName(format);
+    if (!text && type.empty())
         return false;
     moment_.reset();
     published_ = true;
-    Own(std::make_shared<const std::string>(std::move(heap->Bytes())));
-    return !control_->Broken();
+    auto bytes = std::make_shared<const std::string>(std::move(heap->Bytes()));
+    // A type stored again in the same open takes the newer bytes.
+    const auto store = [&](const std::string& name) {
+        Offered offered{name, bytes, !text};
+        for (Offered& stored : stored_)
+            if (stored.type == name) {
+                stored = std::move(offered);
+                return;
+            }
+        stored_.push_back(std::move(offered));
+    };
+    if (text)
+        for (const std::string& name : WaylandTextTypes())
+            store(name);
+    else
+        store(type);
+    return true;
 }
 
-void WaylandClipboardSystem::Own(std::shared_ptr<const std::string> text)
+void WaylandClipboardSystem::Offer(Offers offers)
 {
-    text_ = text;
+    auto offered = std::make_shared<const Offers>(std::move(offers));
+    offered_ = offered;
+    offeredEver_ = true;
+    std::vector<std::string> types;
+    for (const Offered& o : *offered)
+        types.push_back(o.type);
     control_->SetSelection(
-        WaylandTextTypes(),
-        [this, text](const std::string&, int fd) { server_.Serve(text, fd); },
-        [this, text] {
-            if (text_ == text)
-                text_.reset();
+        types,
+        [this, offered](const std::string& type, int fd) {
+            for (const Offered& o : *offered)
+                if (o.type == type) {
+                    server_.Serve(o.bytes, fd, o.whole);
+                    return;
+                }
+            close(fd); // a type not offered: nothing
+        },
+        [this, offered] {
+            if (offered_ == offered)
+                offered_.reset();
         });
 }
 
@@ -368,7 +425,81 @@ std::string WaylandClipboardSystem::FormatName(FormatId format)
 
 std::string WaylandClipboardSystem::Description()
 {
-    return std::string("Wayland clipboard (") + control_->Protocol() + ")";
+    return std::string(control_->Primary() ? "Wayland primary selection (" : "Wayland clipboard (") +
+           control_->Protocol() + ")";
+}
+
+FormatId WaylandClipboardSystem::FormatByName(std::string_view name, bool)
+{
+    if (name.empty() || name.find('\0') != std::string_view::npos)
+        return 0;
+    return WaylandFormat(std::string(name));
+}
+
+TextRule WaylandClipboardSystem::TextFormatRule(FormatId format)
+{
+    const std::vector<std::string>& text = WaylandTextTypes();
+    if (format == kTextFormat || std::find(text.begin(), text.end(), WaylandFormatName(format)) != text.end())
+        return {1, false};
+    return {};
+}
+
+std::optional<OwnerDescription> WaylandClipboardSystem::DescribeOwner()
+{
+    if (!control_->Roundtrip(WaylandDataControl::Clock::now() + limits_.patience))
+        throw ClipboardBusy();
+    OwnerDescription owner;
+    owner.owned = control_->SelectionTypes() != nullptr;
+    return owner;
+}
+
+bool WaylandClipboardSystem::WatchChanges()
+{
+    // What the compositor said before now is no change from here on.
+    if (!control_->Roundtrip(WaylandDataControl::Clock::now() + limits_.patience))
+        return false;
+    watchedFrom_ = control_->Changes();
+    watching_ = true;
+    return true;
+}
+
+std::uint64_t WaylandClipboardSystem::WaitForChange(std::uint64_t seen, std::chrono::milliseconds timeout)
+{
+    using Clock = WaylandDataControl::Clock;
+    if (!watching_)
+        return seen;
+    const Clock::time_point deadline = timeout.count() < 0 ? Clock::time_point::max() : Clock::now() + timeout;
+    control_->AwaitChange(watchedFrom_ + seen, deadline);
+    if (control_->Broken())
+        throw ClipboardBusy();
+    return control_->Changes() - watchedFrom_;
+}
+
+bool WaylandClipboardSystem::KeepAfterExit()
+{
+    control_->Dispatch();
+    if (!control_->Owning() || !offered_)
+        return true; // nothing of ours is left to keep
+    if (!StartWaylandClipboardKeeper(Kept(), control_->Primary()))
+        return false;
+    // The keeper holds it now: nothing is left to hand over at the end.
+    offered_.reset();
+    control_->Roundtrip(WaylandDataControl::Clock::now() + limits_.patience);
+    return true;
+}
+
+bool WaylandClipboardSystem::ServeUntilTaken()
+{
+    if (!offeredEver_)
+        return false;
+    while (control_->Owning() && !control_->Broken()) {
+        loop_.PumpWithoutInput(control_->Fd(), std::chrono::seconds(60));
+        control_->Dispatch();
+    }
+    // The readers under way get the rest.
+    while (server_.Transfers() > 0 && !control_->Broken())
+        loop_.PumpWithoutInput(server_.Fd(), limits_.readerPatience);
+    return !control_->Broken();
 }
 
 std::vector<FormatId> WaylandClipboardSystem::ListFormats()

@@ -26,6 +26,7 @@ namespace {
 // The opcodes, the same in both protocols.
 static_assert(EXT_DATA_CONTROL_MANAGER_V1_GET_DATA_DEVICE == ZWLR_DATA_CONTROL_MANAGER_V1_GET_DATA_DEVICE);
 static_assert(EXT_DATA_CONTROL_DEVICE_V1_SET_SELECTION == ZWLR_DATA_CONTROL_DEVICE_V1_SET_SELECTION);
+static_assert(EXT_DATA_CONTROL_DEVICE_V1_SET_PRIMARY_SELECTION == ZWLR_DATA_CONTROL_DEVICE_V1_SET_PRIMARY_SELECTION);
 static_assert(EXT_DATA_CONTROL_SOURCE_V1_OFFER == ZWLR_DATA_CONTROL_SOURCE_V1_OFFER);
 static_assert(EXT_DATA_CONTROL_OFFER_V1_RECEIVE == ZWLR_DATA_CONTROL_OFFER_V1_RECEIVE);
 
@@ -33,6 +34,7 @@ constexpr std::uint32_t kCreateSource = ZWLR_DATA_CONTROL_MANAGER_V1_CREATE_DATA
 constexpr std::uint32_t kGetDevice = ZWLR_DATA_CONTROL_MANAGER_V1_GET_DATA_DEVICE;
 constexpr std::uint32_t kManagerDestroy = ZWLR_DATA_CONTROL_MANAGER_V1_DESTROY;
 constexpr std::uint32_t kSetSelection = ZWLR_DATA_CONTROL_DEVICE_V1_SET_SELECTION;
+constexpr std::uint32_t kSetPrimarySelection = ZWLR_DATA_CONTROL_DEVICE_V1_SET_PRIMARY_SELECTION;
 constexpr std::uint32_t kDeviceDestroy = ZWLR_DATA_CONTROL_DEVICE_V1_DESTROY;
 constexpr std::uint32_t kSourceOffer = ZWLR_DATA_CONTROL_SOURCE_V1_OFFER;
 constexpr std::uint32_t kSourceDestroy = ZWLR_DATA_CONTROL_SOURCE_V1_DESTROY;
@@ -116,7 +118,7 @@ void WaylandDataControl::Listen(wl_proxy* proxy, const void* kind)
     wl_proxy_add_dispatcher(proxy, DispatchDataControl, kind, this);
 }
 
-std::unique_ptr<WaylandDataControl> WaylandDataControl::Connect(std::chrono::milliseconds patience)
+std::unique_ptr<WaylandDataControl> WaylandDataControl::Connect(std::chrono::milliseconds patience, bool primary)
 {
     std::unique_ptr<WaylandDataControl> control(new WaylandDataControl());
     control->display_ = wl_display_connect(nullptr);
@@ -133,8 +135,12 @@ std::unique_ptr<WaylandDataControl> WaylandDataControl::Connect(std::chrono::mil
 
     control->seat_ = static_cast<wl_proxy*>(wl_registry_bind(registry, found.seatName, &wl_seat_interface, 1));
     control->ext_ = found.ext != 0;
-    // Version 1 of either: the clipboard only, no primary selection.
-    control->managerVersion_ = 1;
+    control->primary_ = primary;
+    // ext-data-control-v1 has the primary selection from its first version;
+    // wlroots' protocol from its second, which is bound where offered.
+    control->managerVersion_ = control->ext_ ? 1 : std::min<std::uint32_t>(found.wlrVersion, 2);
+    if (primary && !control->ext_ && control->managerVersion_ < 2)
+        return nullptr;
     control->manager_ = static_cast<wl_proxy*>(wl_registry_bind(
         registry, control->ext_ ? found.ext : found.wlr,
         control->ext_ ? &ext_data_control_manager_v1_interface : &zwlr_data_control_manager_v1_interface,
@@ -256,7 +262,7 @@ void WaylandDataControl::DropOffer(wl_proxy*& offer)
         return;
     wl_proxy* const gone = std::exchange(offer, nullptr);
     // The same offer may be both selections.
-    if (gone == selection_ || gone == primary_)
+    if (gone == clipboard_ || gone == primarySelection_)
         return;
     std::erase_if(offers_, [gone](const std::unique_ptr<Offer>& o) { return o->proxy == gone; });
     wl_proxy_marshal_flags(gone, kOfferDestroy, nullptr, wl_proxy_get_version(gone), WL_MARSHAL_FLAG_DESTROY);
@@ -274,12 +280,12 @@ void WaylandDataControl::OnDevice(std::uint32_t opcode, const wl_argument* args)
     }
     case kSelection:
     case kPrimarySelection: {
-        wl_proxy*& slot = opcode == kSelection ? selection_ : primary_;
+        wl_proxy*& slot = opcode == kSelection ? clipboard_ : primarySelection_;
         wl_proxy* const next = reinterpret_cast<wl_proxy*>(args[0].o);
         if (next != slot)
             DropOffer(slot);
         slot = next;
-        if (opcode == kSelection)
+        if ((opcode == kPrimarySelection) == primary_)
             ++changes_;
         break;
     }
@@ -327,22 +333,24 @@ void WaylandDataControl::OnSource(wl_proxy* source, std::uint32_t opcode, const 
 
 const std::vector<std::string>* WaylandDataControl::SelectionTypes() const
 {
-    if (selection_ == nullptr)
+    wl_proxy* const selection = Selection();
+    if (selection == nullptr)
         return nullptr;
     for (const std::unique_ptr<Offer>& o : offers_)
-        if (o->proxy == selection_)
+        if (o->proxy == selection)
             return &o->types;
     return nullptr;
 }
 
 int WaylandDataControl::Receive(const std::string& type)
 {
-    if (broken_ || selection_ == nullptr)
+    wl_proxy* const selection = Selection();
+    if (broken_ || selection == nullptr)
         return -1;
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0)
         return -1;
-    wl_proxy_marshal_flags(selection_, kOfferReceive, nullptr, wl_proxy_get_version(selection_), 0, type.c_str(),
+    wl_proxy_marshal_flags(selection, kOfferReceive, nullptr, wl_proxy_get_version(selection), 0, type.c_str(),
                            ends[1]);
     // The request holds a duplicate until it is sent.
     if (wl_display_flush(display_) < 0 && errno != EAGAIN)
@@ -374,7 +382,8 @@ void WaylandDataControl::SetSelection(const std::vector<std::string>& types,
     Listen(source, &kSource);
     for (const std::string& type : types)
         wl_proxy_marshal_flags(source, kSourceOffer, nullptr, managerVersion_, 0, type.c_str());
-    wl_proxy_marshal_flags(device_, kSetSelection, nullptr, managerVersion_, 0, source);
+    wl_proxy_marshal_flags(device_, primary_ ? kSetPrimarySelection : kSetSelection, nullptr, managerVersion_, 0,
+                           source);
     // The source before is cancelled by the compositor; its requests are not
     // served any more from here on.
     DropSource();
@@ -389,7 +398,8 @@ void WaylandDataControl::ClearSelection()
 {
     if (broken_)
         return;
-    wl_proxy_marshal_flags(device_, kSetSelection, nullptr, managerVersion_, 0, static_cast<wl_proxy*>(nullptr));
+    wl_proxy_marshal_flags(device_, primary_ ? kSetPrimarySelection : kSetSelection, nullptr, managerVersion_, 0,
+                           static_cast<wl_proxy*>(nullptr));
     DropSource();
     if (wl_display_flush(display_) < 0 && errno != EAGAIN)
         broken_ = true;

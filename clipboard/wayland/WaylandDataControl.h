@@ -9,6 +9,11 @@
 // which watches Fd(), and from a reader while it waits): the offer that is
 // the selection, with its MIME types in the order the owner gave them, and
 // the requests for the data of this program's own source.
+//
+// One connection works on one selection: the clipboard, or the primary
+// selection (what is selected, pasted with the middle button), which data
+// control has from version 2 of wlroots' protocol and in every version of
+// ext-data-control-v1.
 
 #include <chrono>
 #include <cstdint>
@@ -30,8 +35,9 @@ public:
 
     // Nothing when WAYLAND_DISPLAY (or its default) reaches no compositor,
     // the compositor answers nothing within `patience`, or it offers no data
-    // control on a seat.
-    static std::unique_ptr<WaylandDataControl> Connect(std::chrono::milliseconds patience);
+    // control on a seat (with `primary`: data control of the primary
+    // selection).
+    static std::unique_ptr<WaylandDataControl> Connect(std::chrono::milliseconds patience, bool primary = false);
     ~WaylandDataControl();
     WaylandDataControl(const WaylandDataControl&) = delete;
     WaylandDataControl& operator=(const WaylandDataControl&) = delete;
@@ -53,10 +59,13 @@ public:
     // `changes` (true) or `deadline` passes (false).
     bool AwaitChange(std::uint64_t changes, Clock::time_point deadline);
 
+    // Whether this connection works on the primary selection.
+    bool Primary() const { return primary_; }
     // The MIME types of the offer that is the selection, in the owner's
     // order (as many times as it names them); null when there is none.
     const std::vector<std::string>* SelectionTypes() const;
-    // Selection events seen: any change of the selection counts.
+    // Selection events seen: any change of the selection counts (the events
+    // of the selection worked on, not the other's).
     std::uint64_t Changes() const { return changes_; }
     // Asks the selection's owner for its data as `type`: the end of a pipe
     // it writes to (close-on-exec, blocking), or -1 without a selection.
@@ -89,6 +98,8 @@ private:
     // Waits at most until `deadline` for events, and handles them.
     void Wait(Clock::time_point deadline);
     void CheckError();
+    // The offer that is the selection worked on, or null.
+    wl_proxy* Selection() const { return primary_ ? primarySelection_ : clipboard_; }
 
     wl_display* display_ = nullptr;
     wl_proxy* registry_ = nullptr;
@@ -96,12 +107,13 @@ private:
     wl_proxy* manager_ = nullptr;
     wl_proxy* device_ = nullptr;
     bool ext_ = false; // ext-data-control-v1, not wlroots'
+    bool primary_ = false; // works on the primary selection
     std::uint32_t managerVersion_ = 0;
     bool broken_ = false;
 
     std::vector<std::unique_ptr<Offer>> offers_; // introduced and not destroyed
-    wl_proxy* selection_ = nullptr;
-    wl_proxy* primary_ = nullptr; // told of too (and dropped)
+    wl_proxy* clipboard_ = nullptr;
+    wl_proxy* primarySelection_ = nullptr; // told of too where bound so (and dropped)
     std::uint64_t changes_ = 0;
 
     wl_proxy* source_ = nullptr;

@@ -52,14 +52,14 @@ WaylandTextServer::~WaylandTextServer()
         close(epoll_);
 }
 
-void WaylandTextServer::Serve(std::shared_ptr<const std::string> text, int fd)
+void WaylandTextServer::Serve(std::shared_ptr<const std::string> text, int fd, bool whole)
 {
     const int flags = fcntl(fd, F_GETFL);
     if (epoll_ < 0 || flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
         close(fd);
         return;
     }
-    const std::size_t size = text ? std::min(text->size(), text->find('\0')) : 0;
+    const std::size_t size = !text ? 0 : whole ? text->size() : std::min(text->size(), text->find('\0'));
     Transfer transfer{fd, std::move(text), size, 0, Clock::now() + patience_};
     if (!Write(transfer)) {
         close(fd);

@@ -5,7 +5,8 @@
 // the window goes on while a big text moves. A reader that takes nothing for
 // `readerPatience` is dropped (its pipe closed); the others go on.
 //
-// The text served ends at its first zero byte, as on X11.
+// Set!'s text served ends at its first zero byte, as on X11; the data of any
+// other format goes byte for byte.
 
 #include "clipboard/HostLoop.h"
 
@@ -26,8 +27,9 @@ public:
     WaylandTextServer(const WaylandTextServer&) = delete;
     WaylandTextServer& operator=(const WaylandTextServer&) = delete;
 
-    // Begins writing `text` (up to its first zero) to `fd`, which it takes.
-    void Serve(std::shared_ptr<const std::string> text, int fd);
+    // Begins writing `text` (up to its first zero; with `whole`, every byte)
+    // to `fd`, which it takes.
+    void Serve(std::shared_ptr<const std::string> text, int fd, bool whole = false);
     std::size_t Transfers() const { return transfers_.size(); }
     // Writes what the pipes take now, and drops readers past their time.
     void Pump();

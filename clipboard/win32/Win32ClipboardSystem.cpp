@@ -114,6 +114,7 @@ unsigned Win32ClipboardSystem::Left() const
 bool Win32ClipboardSystem::Open(WindowHandle owner)
 {
     lost_ = false;
+    owner_ = owner;
     deadline_ = GetTickCount64() + limitMs_;
     try {
         return OnThread([owner] { return OpenClipboard(reinterpret_cast<HWND>(owner)) != FALSE; }, limitMs_);

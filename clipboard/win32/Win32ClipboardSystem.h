@@ -72,6 +72,25 @@ public:
     // One enumeration in one call.
     std::vector<FormatId> ListFormats() override;
 
+    // Win32ClipboardWatch.cpp: the standard names, else a registered one
+    // (registered either way).
+    FormatId FormatByName(std::string_view name, bool make) override;
+    // CF_TEXT, CF_OEMTEXT and CF_DSPTEXT 8-bit, CF_UNICODETEXT UTF-16, each
+    // stored with its terminator.
+    TextRule TextFormatRule(FormatId format) override;
+    // GetClipboardOwner, its process and executable.
+    std::optional<OwnerDescription> DescribeOwner() override;
+    // A clipboard format listener (WM_CLIPBOARDUPDATE) on a message-only
+    // window of the calling thread, which waits in WaitForChange answering
+    // what is sent to it.
+    bool WatchChanges() override;
+    std::uint64_t WaitForChange(std::uint64_t seen, std::chrono::milliseconds timeout) override;
+    // The system keeps the data (memory blocks, not rendered on request):
+    // waits until the window of the last open no longer owns the clipboard.
+    bool ServeUntilTaken() override;
+
+    struct Listener;
+
 private:
     template <typename Call>
     auto OnThread(Call call, unsigned limitMs, bool whileOwnerAnswers = false) -> decltype(call());
@@ -88,6 +107,8 @@ private:
     std::unique_ptr<ClipboardThread> thread_;
     // The thread that held the current open was given up.
     bool lost_ = false;
+    WindowHandle owner_ = 0; // of the last open
+    std::shared_ptr<Listener> listener_; // made where Listener is complete
 };
 
 } // namespace tamsel::win32

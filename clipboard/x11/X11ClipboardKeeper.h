@@ -13,12 +13,25 @@
 
 #include "clipboard/x11/X11Connection.h"
 
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace tamsel {
 
 // True once the process owns the clipboard with `text`.
 bool StartClipboardKeeper(const std::string& text, const X11ClipboardLimits& limits);
+
+// One format for the keeper: its target's name and its bytes.
+struct KeptFormat {
+    std::string target;
+    std::shared_ptr<const std::string> bytes;
+};
+// True once the process owns `selection` with every one of `formats`, each
+// served as X11SelectionOwner::Own(formats) serves it.
+bool StartClipboardKeeper(const std::vector<KeptFormat>& formats, Selection selection,
+                          const X11ClipboardLimits& limits);
 
 // Called first thing in main(): in a process started as the keeper, serves
 // the text and ends the process; otherwise returns at once, and the keeper

@@ -6,10 +6,12 @@
 #include "clipboard/TClipboard.h"
 #include "clipboard/x11/X11ClipboardKeeper.h"
 #include "clipboard/x11/X11SelectionOwner.h"
+#include "clipboard/x11/X11SelectionWatch.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <utility>
 
 namespace tamsel {
@@ -128,7 +130,7 @@ bool X11ClipboardSystem::SetData(FormatId format, BlockPtr block)
     // Blocks are the default ones, from the free store: their bytes are
     // served as they are, not copied.
     auto* heap = dynamic_cast<HeapBlock*>(block.get());
-    if (!open_ || format != kTextFormat || heap == nullptr)
+    if (!open_ || heap == nullptr || format == 0)
         return false;
     moment_.reset();
     if (!owner_)
@@ -136,8 +138,95 @@ bool X11ClipboardSystem::SetData(FormatId format, BlockPtr block)
     if (!owner_)
         return false;
     reader_.ServeWhileWaiting(owner_.get());
-    published_ = true;
-    return owner_->Own(std::make_shared<const std::string>(std::move(heap->Bytes())));
+    auto bytes = std::make_shared<const std::string>(std::move(heap->Bytes()));
+    if (format == kTextFormat) {
+        published_ = true;
+        return owner_->Own(std::move(bytes));
+    }
+    // Stored with those stored before in this open, without taking the
+    // selection again.
+    if (std::exchange(published_, true) && owner_->Owning())
+        return owner_->Add({static_cast<xcb_atom_t>(format), std::move(bytes)});
+    return owner_->Own(std::vector<X11SelectionOwner::Offer>{{static_cast<xcb_atom_t>(format), std::move(bytes)}});
+}
+
+X11SelectionWatch* X11ClipboardSystem::Watch()
+{
+    if (watch_ && watch_->Broken())
+        watch_.reset();
+    if (!watch_)
+        watch_ = X11SelectionWatch::Make(selection_);
+    return watch_.get();
+}
+
+FormatId X11ClipboardSystem::FormatByName(std::string_view name, bool make)
+{
+    // On the reader's connection, which a window has open already.
+    if (!reader_.Usable())
+        throw ClipboardBusy();
+    return reader_.Intern(name, make);
+}
+
+TextRule X11ClipboardSystem::TextFormatRule(FormatId format)
+{
+    if (format == kTextFormat)
+        return {1, false};
+    X11SelectionWatch* watch = Watch();
+    if (!watch)
+        return {};
+    const X11Atoms& a = watch->Atoms();
+    for (const xcb_atom_t text : {a.utf8String, xcb_atom_t{XCB_ATOM_STRING}, a.text, a.textPlain, a.textPlainUtf8})
+        if (format == text)
+            return {1, false};
+    return {};
+}
+
+std::optional<OwnerDescription> X11ClipboardSystem::DescribeOwner()
+{
+    X11SelectionWatch* watch = Watch();
+    if (!watch)
+        throw ClipboardBusy();
+    return watch->Describe();
+}
+
+bool X11ClipboardSystem::WatchChanges()
+{
+    X11SelectionWatch* watch = Watch();
+    return watch && watch->Watch();
+}
+
+std::uint64_t X11ClipboardSystem::WaitForChange(std::uint64_t seen, std::chrono::milliseconds timeout)
+{
+    if (!watch_)
+        return seen;
+    const std::uint64_t count = watch_->Wait(seen, timeout);
+    if (watch_->Broken())
+        throw ClipboardBusy();
+    return count;
+}
+
+bool X11ClipboardSystem::KeepAfterExit()
+{
+    if (!owner_ || !owner_->Owning() || !owner_->OwnsNow())
+        return true; // nothing of ours is left to keep
+    std::vector<KeptFormat> formats;
+    for (const X11SelectionOwner::Offer& offer : owner_->Offers())
+        formats.push_back({owner_->AtomName(offer.target), offer.bytes});
+    if (formats.empty())
+        return true;
+    if (!StartClipboardKeeper(formats, selection_, limits_))
+        return false;
+    // Once the keeper has taken it, this owner has nothing left to hand over.
+    owner_->OwnsNow();
+    return true;
+}
+
+bool X11ClipboardSystem::ServeUntilTaken()
+{
+    if (!owner_)
+        return false;
+    owner_->Serve();
+    return true;
 }
 
 X11ClipboardSystem::Moment& X11ClipboardSystem::Now()

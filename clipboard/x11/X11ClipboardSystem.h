@@ -44,13 +44,14 @@
 namespace tamsel {
 
 class X11SelectionOwner;
+class X11SelectionWatch;
 
 class X11ClipboardSystem : public ClipboardSystem {
 public:
     X11ClipboardSystem();
     explicit X11ClipboardSystem(const X11ClipboardLimits& limits);
     // The same for another selection (PRIMARY, SECONDARY), read and written
-    // as the clipboard is; only the clipboard's text is kept after the end.
+    // and watched as the clipboard is.
     explicit X11ClipboardSystem(Selection selection, const X11ClipboardLimits& limits = {});
     ~X11ClipboardSystem() override;
     X11ClipboardSystem(const X11ClipboardSystem&) = delete;
@@ -60,6 +61,9 @@ public:
     bool Open(WindowHandle owner) override;
     void Close() override;
     bool Empty() override;
+    // kTextFormat as the text (under every text target, Set!'s way); any
+    // other format is the atom of a target, served with every byte, with the
+    // others stored in the same open.
     bool SetData(FormatId format, BlockPtr block) override;
     std::optional<std::string> GetData(FormatId format) override;
     // The text told of piece by piece as an incremental transfer brings it.
@@ -77,6 +81,23 @@ public:
     std::vector<FormatId> ListFormats() override;
     // "X11 clipboard (CLIPBOARD selection)", or the selection worked on.
     std::string Description() override;
+    // The atom of that name; without `make`, 0 for one never made.
+    FormatId FormatByName(std::string_view name, bool make) override;
+    // The text targets this program serves its text under: 8-bit, their
+    // length the transfer's.
+    TextRule TextFormatRule(FormatId format) override;
+    std::size_t MaxDataBytes() const override { return limits_.maxDataBytes; }
+    std::optional<OwnerDescription> DescribeOwner() override;
+    // XFixes' reports of a new owner (each SetSelectionOwner), and of the
+    // owner's window or client going.
+    bool WatchChanges() override;
+    std::uint64_t WaitForChange(std::uint64_t seen, std::chrono::milliseconds timeout) override;
+    // Hands what this program's owner serves to a process of its own (the
+    // keeper), every format of it.
+    bool KeepAfterExit() override;
+    // Serves in this process (poll()'s loop) until another program takes
+    // the selection and the transfers under way have ended.
+    bool ServeUntilTaken() override;
 
     // For the rich-text paste, while open. The first `maxBytes` bytes of the
     // text (UTF8_STRING, else STRING) as the owner gives it, zero bytes and
@@ -95,8 +116,6 @@ public:
     // they are); null when nothing is known.
     const std::vector<FormatId>* KnownOffered() const override;
     FormatId Atom(std::string_view name);
-    // The atom of that name.
-    FormatId FormatByName(std::string_view name) override { return Atom(name); }
 
     // Drops what this refresh has learnt.
     void Forget();
@@ -113,9 +132,12 @@ private:
                                             const ArrivalWatch& watch = {});
     void HandOver();
 
+    X11SelectionWatch* Watch();
+
     const X11ClipboardLimits limits_;
     const Selection selection_;
     X11SelectionReader reader_;
+    std::unique_ptr<X11SelectionWatch> watch_;
     std::unique_ptr<X11SelectionOwner> owner_;
     std::unique_ptr<Moment> moment_;
     std::unique_ptr<HostLoop::Hook> idleWatch_; // set when the host loop tells us it goes idle

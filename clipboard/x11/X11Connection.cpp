@@ -73,10 +73,13 @@ X11Connection::~X11Connection()
         xcb_disconnect(conn_);
 }
 
-xcb_atom_t X11Connection::Intern(std::string_view name)
+xcb_atom_t X11Connection::Intern(std::string_view name, bool make)
 {
     XcbPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        conn_, xcb_intern_atom(conn_, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr));
+        conn_,
+        xcb_intern_atom(conn_, make ? 0 : 1, static_cast<std::uint16_t>(std::min<std::size_t>(name.size(), UINT16_MAX)),
+                        name.data()),
+        nullptr));
     return reply ? reply->atom : XCB_NONE;
 }
 

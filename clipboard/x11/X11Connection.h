@@ -86,7 +86,8 @@ public:
     // server's extended request length where it grants one.
     std::size_t MaxPropertyBytes() const { return maxPropertyBytes_; }
 
-    xcb_atom_t Intern(std::string_view name);
+    // The atom of `name`; without `make`, XCB_NONE for one never made.
+    xcb_atom_t Intern(std::string_view name, bool make = true);
     // The atom naming `selection`.
     xcb_atom_t SelectionAtom(Selection selection) const
     {

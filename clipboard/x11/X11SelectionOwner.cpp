@@ -83,6 +83,69 @@ xcb_timestamp_t X11SelectionOwner::ServerTime()
 
 bool X11SelectionOwner::Own(std::shared_ptr<const std::string> text)
 {
+    served_.clear();
+    if (text)
+        for (const xcb_atom_t target : textTargets_)
+            Serving({target, text});
+    if (!OwnServed()) {
+        text_.reset();
+        return false;
+    }
+    text_ = std::move(text);
+    Dispatch(); // what the round trip left in xcb's queue
+    return true;
+}
+
+bool X11SelectionOwner::Own(std::vector<Offer> formats)
+{
+    served_.clear();
+    for (Offer& offer : formats)
+        Serving(std::move(offer));
+    text_.reset();
+    const bool owned = OwnServed();
+    Dispatch();
+    return owned;
+}
+
+bool X11SelectionOwner::Add(Offer format)
+{
+    if (!owning_)
+        return false;
+    Serving(std::move(format));
+    return true;
+}
+
+bool X11SelectionOwner::IsTextTarget(xcb_atom_t target) const
+{
+    return std::find(textTargets_.begin(), textTargets_.end(), target) != textTargets_.end();
+}
+
+void X11SelectionOwner::Serving(Offer offer)
+{
+    if (!offer.bytes)
+        offer.bytes = std::make_shared<const std::string>();
+    const std::string& bytes = *offer.bytes;
+    const std::size_t size = IsTextTarget(offer.target) ? std::min(bytes.size(), bytes.find('\0')) : bytes.size();
+    std::erase_if(served_, [&](const Served& s) { return s.target == offer.target; });
+    served_.push_back({offer.target, std::move(offer.bytes), size});
+}
+
+std::vector<X11SelectionOwner::Offer> X11SelectionOwner::Offers() const
+{
+    std::vector<Offer> offers;
+    for (const Served& s : served_)
+        offers.push_back({s.target, s.bytes});
+    return offers;
+}
+
+void X11SelectionOwner::StopServing()
+{
+    text_.reset();
+    served_.clear(); // transfers under way keep theirs
+}
+
+bool X11SelectionOwner::OwnServed()
+{
     xcb_connection_t* c = connection_->Get();
     const xcb_timestamp_t time = ServerTime();
     const xcb_atom_t clipboard = selection_;
@@ -91,13 +154,10 @@ bool X11SelectionOwner::Own(std::shared_ptr<const std::string> text)
         xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr));
     owning_ = owner && owner->owner == window_;
     if (!owning_) {
-        text_.reset();
+        served_.clear();
         return false;
     }
     acquired_ = time;
-    size_ = text ? std::min(text->size(), text->find('\0')) : 0;
-    text_ = std::move(text);
-    Dispatch(); // what the round trip left in xcb's queue
     return true;
 }
 
@@ -109,7 +169,7 @@ bool X11SelectionOwner::OwnsNow()
     Dispatch();
     if (!owner || owner->owner != window_) {
         owning_ = false;
-        text_.reset();
+        StopServing();
     }
     return owning_;
 }
@@ -135,7 +195,7 @@ void X11SelectionOwner::Dispatch()
     }
     if (connection_->Broken()) {
         owning_ = false;
-        text_.reset();
+        StopServing();
         transfers_.clear();
         if (readable_)
             readable_->Stop();
@@ -164,7 +224,7 @@ void X11SelectionOwner::Handle(const xcb_generic_event_t& event)
         const bool stale = static_cast<std::int32_t>(clear.time - acquired_) < 0;
         if (clear.selection == selection_ && clear.owner == window_ && !stale) {
             owning_ = false;
-            text_.reset(); // transfers under way keep theirs
+            StopServing();
         }
         break;
     }
@@ -250,8 +310,8 @@ bool X11SelectionOwner::Answer(xcb_window_t requestor, xcb_atom_t target, xcb_at
     const X11Atoms& a = connection_->Atoms();
     if (target == a.targets) {
         std::vector<xcb_atom_t> atoms = {a.targets, a.timestamp, a.multiple};
-        if (text_) // taken with no content, it offers none
-            atoms.insert(atoms.end(), textTargets_.begin(), textTargets_.end());
+        for (const Served& served : served_) // taken with no content, it offers none
+            atoms.push_back(served.target);
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, requestor, property, XCB_ATOM_ATOM, 32,
                             static_cast<std::uint32_t>(atoms.size()), atoms.data());
         return true;
@@ -260,15 +320,19 @@ bool X11SelectionOwner::Answer(xcb_window_t requestor, xcb_atom_t target, xcb_at
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, requestor, property, XCB_ATOM_INTEGER, 32, 1, &acquired_);
         return true;
     }
-    if (std::find(textTargets_.begin(), textTargets_.end(), target) == textTargets_.end() || !text_)
+    const auto served =
+        std::find_if(served_.begin(), served_.end(), [&](const Served& s) { return s.target == target; });
+    if (served == served_.end())
         return false;
+    const std::shared_ptr<const std::string> bytes = served->bytes;
+    const std::size_t size = served->size;
 
     // The bytes as they are, whatever the target; TEXT leaves the type to
     // the owner, and these bytes are the system's 8-bit text, UTF-8.
     const xcb_atom_t type = target == a.text ? a.utf8String : target;
-    if (size_ <= PieceBytes()) {
+    if (size <= PieceBytes()) {
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, requestor, property, type, 8,
-                            static_cast<std::uint32_t>(size_), text_->data());
+                            static_cast<std::uint32_t>(size), bytes->data());
         return true;
     }
 
@@ -281,9 +345,9 @@ bool X11SelectionOwner::Answer(xcb_window_t requestor, xcb_atom_t target, xcb_at
         xcb_change_window_attributes(c, requestor, XCB_CW_EVENT_MASK, &mask);
     }
     std::erase_if(transfers_, [&](const Transfer& t) { return t.requestor == requestor && t.property == property; });
-    transfers_.push_back({requestor, property, type, text_, size_, 0, Clock::now() + limits_.readerPatience});
-    const std::uint32_t size = static_cast<std::uint32_t>(std::min<std::size_t>(size_, UINT32_MAX));
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, requestor, property, a.incr, 32, 1, &size);
+    transfers_.push_back({requestor, property, type, bytes, size, 0, Clock::now() + limits_.readerPatience});
+    const std::uint32_t announced = static_cast<std::uint32_t>(std::min<std::size_t>(size, UINT32_MAX));
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, requestor, property, a.incr, 32, 1, &announced);
     return true;
 }
 

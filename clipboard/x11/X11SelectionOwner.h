@@ -4,8 +4,10 @@
 //
 // It serves the text it was given byte for byte, up to its first zero byte,
 // under UTF8_STRING, STRING, TEXT, text/plain and text/plain;charset=utf-8
-// (never re-encoded: the bytes are what the user named), and answers TARGETS,
-// TIMESTAMP and MULTIPLE as ICCCM says. A text larger than one piece goes by
+// (never re-encoded: the bytes are what the user named), or else the formats
+// it was given, each under its own target: every byte of it, zeros included,
+// except for those text targets, whose text ends at its first zero byte as
+// the text does. It answers TARGETS, TIMESTAMP and MULTIPLE as ICCCM says. A text larger than one piece goes by
 // INCR; a piece is 1 MiB, or less where the server takes no request that
 // large (its extended request length counts). Every reader
 // has a transfer of its own; one that dies (its window goes) is dropped at
@@ -27,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tamsel {
@@ -35,9 +38,15 @@ class X11SelectionOwner {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Nothing when no display can be reached.
+    // Nothing when no display can be reached. It owns `selection`.
     static std::unique_ptr<X11SelectionOwner> Make(const X11ClipboardLimits& limits,
                                                    Selection selection = Selection::Clipboard);
+
+    // One format to serve: its target and its bytes.
+    struct Offer {
+        xcb_atom_t target = XCB_NONE;
+        std::shared_ptr<const std::string> bytes;
+    };
     ~X11SelectionOwner();
     X11SelectionOwner(const X11SelectionOwner&) = delete;
     X11SelectionOwner& operator=(const X11SelectionOwner&) = delete;
@@ -46,6 +55,19 @@ public:
     // ends at its first zero byte), or no text at all when it is null. False
     // when the server did not give it.
     bool Own(std::shared_ptr<const std::string> text);
+    // Takes the selection to serve every one of `formats` (a target named
+    // twice: its last bytes); Text() is null then.
+    bool Own(std::vector<Offer> formats);
+    // One more format for the selection it holds, without taking it again;
+    // false when it does not hold it.
+    bool Add(Offer format);
+    // What it serves, in the order of its TARGETS answer.
+    std::vector<Offer> Offers() const;
+    // Whether `target` is one of the text targets, whose text ends at its
+    // first zero byte.
+    bool IsTextTarget(xcb_atom_t target) const;
+    xcb_atom_t Intern(std::string_view name) { return connection_->Intern(name); }
+    std::string AtomName(xcb_atom_t atom) { return connection_->AtomName(atom); }
 
     // As far as the events handled so far tell.
     bool Owning() const { return owning_; }
@@ -72,6 +94,16 @@ public:
 
 private:
     X11SelectionOwner(std::unique_ptr<X11Connection> connection, const X11ClipboardLimits& limits);
+
+    struct Served {
+        xcb_atom_t target;
+        std::shared_ptr<const std::string> bytes;
+        std::size_t size; // the bytes served: all, or up to the first zero
+    };
+
+    bool OwnServed();
+    void Serving(Offer offer);
+    void StopServing();
 
     struct Transfer {
         xcb_window_t requestor;
@@ -100,7 +132,7 @@ private:
     xcb_window_t window_ = XCB_NONE;
     xcb_atom_t selection_ = XCB_NONE;
     std::shared_ptr<const std::string> text_;
-    std::size_t size_ = 0;
+    std::vector<Served> served_;
     bool owning_ = false;
     xcb_timestamp_t acquired_ = 0;
     std::vector<Transfer> transfers_;

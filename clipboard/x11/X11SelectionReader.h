@@ -26,6 +26,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace tamsel {
@@ -76,7 +78,7 @@ public:
 
     // Valid once usable.
     const X11Atoms& Atoms() const { return connection_->Atoms(); }
-    xcb_atom_t Intern(std::string_view name) { return connection_->Intern(name); }
+    xcb_atom_t Intern(std::string_view name, bool make = true) { return connection_->Intern(name, make); }
     std::string AtomName(xcb_atom_t atom) { return connection_->AtomName(atom); }
 
     // The owner that keeps serving while this waits, or none.

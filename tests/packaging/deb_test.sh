@@ -18,8 +18,11 @@ for package in 'libc6 (>= ' 'libqt6core6 (>= ' 'libqt6widgets6 (>= ' 'libxcb-xfi
   [[ $depends == *"$package"* ]] || fail "Depends lacks $package"
 done
 contents=$(dpkg-deb -c "$deb")
-grep -Eq '^-rwxr-xr-x root/root .* \./usr/bin/tamselproj$' <<<"$contents" ||
-  fail "no /usr/bin/tamselproj owned by root with mode 755"
+for program in tamselproj tamsel; do
+  grep -Eq '^-rwxr-xr-x root/root .* \./usr/bin/'"$program"'$' <<<"$contents" ||
+    fail "no /usr/bin/$program owned by root with mode 755"
+  grep -Eq ' \./usr/share/man/man1/'"$program"'\.1\.gz$' <<<"$contents" || fail "no manual page of $program"
+done
 
 lintian --fail-on error,warning "$deb" || fail "lintian"
 echo "deb: $(basename "$deb") is lintian-clean"

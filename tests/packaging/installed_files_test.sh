@@ -10,6 +10,7 @@ failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 expected=(
+  bin/tamsel
   bin/tamselproj
   share/applications/$id.desktop
   share/doc/tamsel/changelog.gz
@@ -21,6 +22,7 @@ expected=(
   share/icons/hicolor/48x48/apps/$id.png
   share/icons/hicolor/64x64/apps/$id.png
   share/icons/hicolor/scalable/apps/$id.svg
+  share/man/man1/tamsel.1.gz
   share/man/man1/tamselproj.1.gz
   share/metainfo/$id.metainfo.xml
 )
@@ -55,6 +57,11 @@ grep -Eq '<image type="source">https://[^<]+/main-window\.png</image>' "$metainf
 
 zcat "$share/man/man1/tamselproj.1.gz" | grep -q "^\.TH TAMSELPROJ 1 .*\"Tamsel $version\"" ||
   fail "manual page header does not name version $version"
+zcat "$share/man/man1/tamsel.1.gz" | grep -q "^\.TH TAMSEL 1 .*\"Tamsel $version\"" ||
+  fail "tamsel's manual page header does not name version $version"
+# The command line runs from where it was installed, without a display.
+[[ $(env -u DISPLAY "$prefix/bin/tamsel" --version) == "tamsel $version" ]] ||
+  fail "the installed tamsel does not print its version"
 changelog=$(mktemp)
 zcat "$share/doc/tamsel/changelog.gz" > "$changelog"
 changelog_version=$(dpkg-parsechangelog -l "$changelog" -S Version)
