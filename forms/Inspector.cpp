@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <thread>
 
 namespace tamsel {
 
@@ -115,6 +116,10 @@ bool MayRenderOnRequest(const std::optional<OwnerDescription>& owner)
     return false;
 #endif
 }
+
+// How often, and how far apart, a change's read is tried.
+constexpr int kReadAttempts = 3;
+constexpr std::chrono::milliseconds kReadAttemptPause{5};
 
 TInspectorForm* theInspector = nullptr;
 
@@ -232,6 +237,8 @@ void TInspectorForm::RefreshInspector()
 {
     TBusyCursor busy;
     TClipboard& clipboard = Inspected();
+    // The owner, the list and the sizes from one open, as one program left them.
+    const ClipboardOpen open(clipboard);
     const std::optional<OwnerDescription> owner = clipboard.Owner();
     OwnerMemo->Lines().Clear();
     OwnerMemo->Lines().AddLines(OwnerLines(owner));
@@ -314,17 +321,32 @@ void TInspectorForm::ChangesCame(std::uint64_t changes)
     if (changes > 1) {
         text = "changing too fast to read";
     } else {
-        try {
-            std::size_t size = 0;
-            if (std::optional<std::string> head = clipboard.GetDataHead(kTextFormat, 4096, size)) {
-                const std::size_t zero = head->find('\0');
-                text = "text " + Bytes(zero != std::string::npos ? zero : size);
+        // Right after a change other programs open the clipboard too (the
+        // owner again, other viewers, a bridge to another windowing system),
+        // and Windows lets one program at a time have it: a read that finds
+        // it held is tried again a few times, a moment apart.
+        for (int attempt = 1;; ++attempt) {
+            try {
+                // One open for the whole read: one chance to find it held.
+                const ClipboardOpen open(clipboard);
+                text = "no text";
+                std::size_t size = 0;
+                if (std::optional<std::string> head = clipboard.GetDataHead(kTextFormat, 4096, size)) {
+                    const std::size_t zero = head->find('\0');
+                    text = "text " + Bytes(zero != std::string::npos ? zero : size);
+                }
+                owner = OwnerSummary(clipboard.Owner());
+                RefreshInspector();
+                formats = std::to_string(formats_.size()) + (formats_.size() == 1 ? " format" : " formats");
+                break;
+            } catch (const ClipboardError& error) {
+                if (attempt < kReadAttempts) {
+                    std::this_thread::sleep_for(kReadAttemptPause);
+                    continue;
+                }
+                text = std::string("not read: ") + error.what();
+                break;
             }
-            owner = OwnerSummary(clipboard.Owner());
-            RefreshInspector();
-            formats = std::to_string(formats_.size()) + (formats_.size() == 1 ? " format" : " formats");
-        } catch (const ClipboardError& error) {
-            text = std::string("not read: ") + error.what();
         }
     }
     std::string line = LogTime(when) + "  ";

@@ -292,15 +292,22 @@ TEST_F(InspectorTest, ThePrimarySelectionPutByXclipIsShownBesideTheClipboard)
 
 #endif
 
-// Under Wine a watch's hand-overs, while another program keeps opening the
-// clipboard, stall the loop for seconds (5 of 100 paced changes logged in a
-// minute): not yet understood, so the watch is tried there by hand only.
-#ifndef _WIN32
-
 const char* ChangingProgram()
 {
+#ifdef _WIN32
+    return TAMSEL_INSPECTED_OWNER;
+#else
     return TAMSEL_DESCRIBED_OWNER;
+#endif
 }
+
+// Apart enough for each change to be read before the next: under Wine a
+// read of the owner, the list and the text takes some tens of milliseconds.
+#ifdef _WIN32
+const char* const kChangePaceMs = "120";
+#else
+const char* const kChangePaceMs = "40";
+#endif
 
 TEST_F(InspectorTest, WatchingLogsEachOfAHundredChangesInOrder)
 {
@@ -308,9 +315,9 @@ TEST_F(InspectorTest, WatchingLogsEachOfAHundredChangesInOrder)
     EXPECT_FALSE(inspector->Watching()) << "off by default";
     testing::Toggle(*inspector->WatchCheck);
     ASSERT_TRUE(testing::WaitFor([&] { return inspector->Watching(); }, 3000));
-    OtherProgram changer(ChangingProgram(), {"changes", "100", "40"});
+    OtherProgram changer(ChangingProgram(), {"changes", "100", kChangePaceMs});
     ASSERT_TRUE(testing::WaitFor([&] { return inspector->LogLines().size() >= 100; }, 60000))
-        << inspector->LogLines().size();
+        << inspector->LogLines().size() << "\n" << inspector->LogMemo->Text();
     testing::Wait(300);
     const auto& lines = inspector->LogLines();
     ASSERT_EQ(lines.size(), 100u);
@@ -325,6 +332,11 @@ TEST_F(InspectorTest, WatchingLogsEachOfAHundredChangesInOrder)
     ASSERT_TRUE(testing::WaitFor([&] { return !inspector->Watching(); }, 3000));
     inspector->Close();
 }
+
+// Under Wine, while a program re-takes the clipboard thousands of times a
+// second, one read of it waits for the Wine server for seconds: the burst is
+// tried on X11.
+#ifndef _WIN32
 
 TEST_F(InspectorTest, ABurstOfTenThousandChangesIsCoalescedTheWindowAnswersAndTheLogStaysBounded)
 {

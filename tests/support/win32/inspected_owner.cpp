@@ -60,6 +60,25 @@ DWORD WINAPI EndWithInput(void*)
     ExitProcess(0);
 }
 
+// What a program's loop does: the messages sent to its window are answered.
+void AnswerMessages()
+{
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&message);
+}
+
+// Waits `ms` milliseconds answering messages, as a program's loop does.
+void WaitAnswering(DWORD ms)
+{
+    const ULONGLONG until = GetTickCount64() + ms;
+    for (ULONGLONG now = GetTickCount64(); now < until; now = GetTickCount64()) {
+        AnswerMessages();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(until - now), QS_ALLINPUT);
+    }
+    AnswerMessages();
+}
+
 bool Put(HWND window, const std::string& text)
 {
     // A reader may hold it open a while: as long as ten seconds are waited for.
@@ -71,6 +90,7 @@ bool Put(HWND window, const std::string& text)
             CloseClipboard();
             return true;
         }
+        AnswerMessages();
         Sleep(0);
     } while (GetTickCount64() < until);
     return false;
@@ -121,7 +141,7 @@ int main(int argc, char** argv)
         if (!Put(window, mode == "changes" ? std::string(static_cast<std::size_t>(k), 'x') : std::string("b")))
             return 1;
         if (mode == "changes") {
-            Sleep(static_cast<DWORD>(ms));
+            WaitAnswering(static_cast<DWORD>(ms));
             continue;
         }
         // The k-th change at k/n of the second.
@@ -129,6 +149,7 @@ int main(int argc, char** argv)
             QueryPerformanceCounter(&now);
             if ((now.QuadPart - start.QuadPart) * n >= frequency.QuadPart * k)
                 break;
+            AnswerMessages();
             Sleep(0);
         }
     }
