@@ -301,13 +301,10 @@ const char* ChangingProgram()
 #endif
 }
 
-// Apart enough for each change to be read before the next: under Wine a
-// read of the owner, the list and the text takes some tens of milliseconds.
-#ifdef _WIN32
+// Apart enough for each change to be read before the next, also on a busy
+// machine: a read of the owner, the list and the text takes some tens of
+// milliseconds (under Wine, or with the sanitizers, the first one more).
 const char* const kChangePaceMs = "120";
-#else
-const char* const kChangePaceMs = "40";
-#endif
 
 TEST_F(InspectorTest, WatchingLogsEachOfAHundredChangesInOrder)
 {
