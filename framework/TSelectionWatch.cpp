@@ -20,8 +20,9 @@ namespace tamsel {
 
 namespace {
 
-// How long one wait lasts at most: what ending the watch may take, and a
-// wake-up of the idle thread, which costs nothing to speak of, this often.
+// How long one wait lasts at most: what ending the watch may take (the
+// system has no way to end a wait from another thread), and how often the
+// idle thread wakes, to no more than a look at a flag.
 constexpr std::chrono::milliseconds kWaitSlice{250};
 
 } // namespace
