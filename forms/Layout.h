@@ -5,6 +5,9 @@
 
 #include "framework/TBevel.h"
 #include "framework/TButton.h"
+#include "framework/TCheckBox.h"
+#include "framework/TComboBox.h"
+#include "framework/TListView.h"
 #include "framework/TEdit.h"
 #include "framework/TForm.h"
 #include "framework/TLabel.h"
@@ -32,7 +35,8 @@ struct ControlLayout {
     template <class C>
     using Field = C* Form::*;
     using AnyField = std::variant<Field<TEdit>, Field<TMemo>, Field<TButton>, Field<TLabel>,
-                                  Field<TRichEdit>, Field<TBevel>>;
+                                  Field<TRichEdit>, Field<TBevel>, Field<TComboBox>, Field<TCheckBox>,
+                                  Field<TListView>>;
     using Handler = void (Form::*)(TObject*);
 
     AnyField field;
@@ -85,6 +89,9 @@ void Make(Form& form, C* Form::*field, const ControlLayout<Form>& row)
                 (form.*handler)(sender);
             };
     }
+    if constexpr (requires { control->Toggled(); })
+        if (row.onClick != nullptr)
+            control->OnClick = [&form, handler = row.onClick](TObject* sender) { (form.*handler)(sender); };
     if constexpr (requires { control->SetShape(row.shape); }) {
         control->SetShape(row.shape);
         control->SetStyle(row.style);

@@ -3,6 +3,7 @@
 #include "bytecodes/bytecodes.h"
 #include "forms/AboutTamsel.h"
 #include "forms/FormatBytes.h"
+#include "forms/Inspector.h"
 #include "forms/Layout.h"
 #include "framework/TApplication.h"
 #include "clipboard/TClipboard.h"
@@ -88,6 +89,9 @@ TMainForm::TMainForm()
             if (const FormatId format = FormatOnLine(line))
                 ShowFormatBytes(format);
         });
+    // The inspector, from anywhere in the window and from the formats view.
+    AddCtrlShortcut('I', [](TObject*) { ShowInspector(); });
+    FormatsMemo->SetMenuItem("&Inspect the clipboard\tCtrl+I", [](TObject*) { ShowInspector(); });
     // The name, and which clipboard it is of where a desktop has more than one kind.
     FormatsMemo->SetLineHint([](int line) {
         const FormatId format = FormatOnLine(line);

@@ -266,6 +266,13 @@ void TForm::Close()
     CloseRequested();
 }
 
+void TForm::AddCtrlShortcut(char letter, TNotifyEvent handler)
+{
+    peer_->AddCtrlShortcut(letter, [this, handler = std::move(handler)] {
+        Application->Protect([&] { handler(this); });
+    });
+}
+
 bool TForm::Visible() const
 {
     return peer_->Visible();

@@ -76,6 +76,11 @@ public:
     // once the activation itself is done.
     TNotifyEvent OnActivate;
 
+    // Ctrl and `letter` (A to Z) pressed anywhere in the form runs `handler`
+    // under the application's default error presentation, before the
+    // focused control sees it.
+    void AddCtrlShortcut(char letter, TNotifyEvent handler);
+
     // Esc closes the form (off by default: forms have no cancel button).
     void SetCloseOnEscape(bool close) { closeOnEscape_ = close; }
 
@@ -95,6 +100,10 @@ public:
     // A result other than None ends ShowModal.
     void SetModalResult(TModalResult result);
     TModalResult ModalResult() const { return modalResult_; }
+
+    // Layout units to the screen's pixels, for what a control lays out
+    // itself (a table's columns).
+    int ScaleToScreen(int value) const { return Scale(value); }
 
     // The control that has, or last had, the focus within the form.
     TControl* ActiveControl() const;

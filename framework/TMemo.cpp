@@ -59,6 +59,16 @@ void TMemo::SetLineMenuItem(std::function<std::string(int)> caption, std::functi
     PeerOf(*this).SetLineMenuItem(std::move(caption), std::move(protectedClick));
 }
 
+void TMemo::SetMenuItem(std::string caption, TNotifyEvent onClick)
+{
+    PeerOf(*this).SetMenuItem(std::move(caption), [this, onClick = std::move(onClick)] {
+        Application->Protect([&] {
+            if (onClick)
+                onClick(this);
+        });
+    });
+}
+
 void TMemo::SetLineHint(std::function<std::string(int)> hint)
 {
     // A tooltip is asked for while the pointer rests; a failure shows none.

@@ -76,6 +76,10 @@ public:
     // For a read-only memo: the tooltip of the line under the pointer, ""
     // for none.
     void SetLineHint(std::function<std::string(int line)> hint);
+    // For a read-only memo: an item its context menu shows after the line's
+    // and before Copy, whatever line the menu is about; `onClick` runs as a
+    // handler does.
+    void SetMenuItem(std::string caption, TNotifyEvent onClick);
 };
 
 } // namespace tamsel

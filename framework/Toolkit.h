@@ -12,6 +12,8 @@
 //   TEdit.cpp         EditPeer          TMemo.cpp      MemoPeer
 //   TRichEdit.cpp     RichEditPeer      TLabel.cpp     LabelPeer
 //   TBevel.cpp        BevelPeer         TextCodec.cpp  DecodeCodePage
+//   TComboBox.cpp     ComboBoxPeer      TCheckBox.cpp  CheckBoxPeer
+//   TListView.cpp     ListViewPeer      TSaveDialog.cpp AskSaveFileName
 //
 // Sizes and positions here are pixels of the screen; the neutral classes
 // have already scaled the layout. Text is the system's 8-bit text (TControl.h).
@@ -22,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +33,10 @@ namespace tamsel {
 
 class TBevel;
 class TButton;
+class TCheckBox;
+class TComboBox;
+class TListView;
+struct TListColumn;
 class TEdit;
 class TLabel;
 class TLines;
@@ -136,6 +143,9 @@ public:
     virtual ControlPeer* FocusedControl() const = 0;
     // The keyboard order of the tab stops, first to last.
     virtual void SetTabOrder(const std::vector<ControlPeer*>& stops) = 0;
+    // Ctrl and `letter` (A to Z) anywhere in the window runs `action`
+    // (TForm::AddCtrlShortcut).
+    virtual void AddCtrlShortcut(char letter, std::function<void()> action) = 0;
 };
 
 // A push button; it calls TButton::Pressed when the user presses it (a click,
@@ -168,6 +178,8 @@ public:
     // SetLineHint); its view shows them.
     virtual void SetLineMenuItem(std::function<std::string(int)> caption, std::function<void(int)> onClick) = 0;
     virtual void SetLineHint(std::function<std::string(int)> hint) = 0;
+    // An item for the whole memo, after the line's (TMemo::SetMenuItem).
+    virtual void SetMenuItem(std::string caption, std::function<void()> onClick) = 0;
 };
 
 class RichEditPeer : public ControlPeer {
@@ -213,6 +225,36 @@ public:
     virtual void SetShape(TBevelShape shape, TBevelStyle style) = 0;
 };
 
+// A drop-down list of items to choose one from; it calls TComboBox::Changed
+// when the user chooses another.
+class ComboBoxPeer : public ControlPeer {
+public:
+    virtual void SetItems(const std::vector<std::string>& items) = 0;
+    virtual void SetItemIndex(int index) = 0;
+    virtual int ItemIndex() const = 0;
+};
+
+// A check box; it calls TCheckBox::Toggled when the user turns it on or off.
+class CheckBoxPeer : public ControlPeer {
+public:
+    virtual void SetCaption(std::string_view caption) = 0;
+    virtual std::string Caption() const = 0;
+    virtual void SetChecked(bool checked) = 0;
+    virtual bool Checked() const = 0;
+};
+
+// A read-only table with a header, one row selected at a time, read by
+// screen readers as a table; it calls TListView::Activated(row) on a double
+// click or Enter. Column widths are pixels here.
+class ListViewPeer : public ControlPeer {
+public:
+    virtual void SetColumns(const std::vector<TListColumn>& columns) = 0;
+    virtual void SetRows(const std::vector<std::vector<std::string>>& rows) = 0;
+    virtual void SetRow(int index, const std::vector<std::string>& row) = 0;
+    virtual int Selected() const = 0;
+    virtual void SetSelected(int index) = 0;
+};
+
 // The platform: made by TApplication(argc, argv), which every platform
 // defines in its TApplication.cpp, and owned by the application object.
 class Toolkit {
@@ -256,6 +298,18 @@ public:
     virtual std::unique_ptr<RichEditPeer> MakeRichEdit(TRichEdit& edit, FormPeer& parent) = 0;
     virtual std::unique_ptr<LabelPeer> MakeLabel(TLabel& label, FormPeer& parent) = 0;
     virtual std::unique_ptr<BevelPeer> MakeBevel(TBevel& bevel, FormPeer& parent) = 0;
+    virtual std::unique_ptr<ComboBoxPeer> MakeComboBox(TComboBox& box, FormPeer& parent) = 0;
+    virtual std::unique_ptr<CheckBoxPeer> MakeCheckBox(TCheckBox& box, FormPeer& parent) = 0;
+    virtual std::unique_ptr<ListViewPeer> MakeListView(TListView& list, FormPeer& parent) = 0;
+
+    // The system's dialog asking where to save a file, modal to `owner`:
+    // the path chosen (UTF-8), or nothing when cancelled.
+    virtual std::optional<std::string> AskSaveFileName(FormPeer& owner, std::string_view title,
+                                                       std::string_view suggestedName) = 0;
+
+    // Runs `action` on the thread of the event loop, soon, from any thread
+    // (also while a modal loop runs); dropped when the loop has ended.
+    virtual void Post(std::function<void()> action) = 0;
 };
 
 } // namespace tamsel

@@ -113,6 +113,9 @@ struct LineHooks {
     std::function<std::string(int line)> menuCaption;
     std::function<void(int line)> menuRun;
     std::function<std::string(int line)> hint;
+    // An item for the whole view, after the line's ("" for none).
+    std::string viewCaption;
+    std::function<void()> viewRun;
 };
 
 // What the core tells its adapter.
@@ -257,6 +260,12 @@ public:
     std::string LineMenuCaption(int line) const;
     void RunLineMenu(int line) const;
     std::string LineHint(int line) const;
+    const std::string& ViewMenuCaption() const { return lineHooks_.viewCaption; }
+    void RunViewMenu() const
+    {
+        if (lineHooks_.viewRun)
+            lineHooks_.viewRun();
+    }
 
     // --- Painting ----------------------------------------------------------------
 

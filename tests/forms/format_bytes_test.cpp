@@ -1,5 +1,6 @@
 // The window of a format's bytes, in process with the clipboard in memory:
-// its caption, its listing of every byte, several at once, Esc, failures.
+// its caption, its listing of every byte, several at once, Esc, failures;
+// its other views, copies and Save to file.
 
 #include "tests/support/UiDriver.h"
 
@@ -7,9 +8,14 @@
 #include "forms/FormatBytes.h"
 #include "forms/tamsel.h"
 #include "clipboard/Exception.h"
-#include "tests/support/MemoryClipboardSystem.h"
 #include "clipboard/TClipboard.h"
+#include "framework/TextCodec.h"
+#include "tests/support/MemoryClipboardSystem.h"
+#include "views/ByteDump.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -145,6 +151,139 @@ TEST_F(FormatBytesTest, AFormatGoneOrAClipboardThatDoesNotAnswerOpensNoWindow)
     }
     EXPECT_TRUE(Open().empty());
     EXPECT_EQ(Clipboard()->OpenCount(), 0);
+}
+
+std::string AllValues()
+{
+    std::string bytes;
+    for (int v = 0; v < 256; ++v)
+        bytes += static_cast<char>(v);
+    return bytes;
+}
+
+std::string HexDumpText(const std::string& bytes)
+{
+    const views::HexDump dump(std::make_shared<const std::string>(bytes));
+    return dump.Text(0, dump.Size());
+}
+
+std::string FileBytes(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(FormatBytesTest, TheViewsShowWhatWasReadAsCodesHexadecimalAndTextWithoutReadingAgain)
+{
+    const std::string bytes = AllValues();
+    clipboard_->Replace({{kHtml, bytes}});
+    ShowFormatBytes(kHtml);
+    testing::Pump();
+    ASSERT_EQ(Open().size(), 1u);
+    TFormatBytesForm* window = Open()[0];
+    EXPECT_EQ(window->View(), TBytesView::Codes);
+    EXPECT_EQ(window->BytesMemo->Text(), BinToCodes(bytes) + "\r\n");
+    // Another program's content now: the views stay the bytes read.
+    clipboard_->Replace({{kHtml, "other"}});
+
+    testing::Choose(*window->ViewCombo, 1);
+    ASSERT_TRUE(testing::WaitFor([&] { return window->View() == TBytesView::Hex; }, 3000));
+    EXPECT_EQ(window->BytesMemo->Text(), HexDumpText(bytes));
+    EXPECT_EQ(window->BytesMemo->Lines().Count(), 16);
+
+    testing::Choose(*window->ViewCombo, 2);
+    ASSERT_TRUE(testing::WaitFor([&] { return window->View() == TBytesView::Utf8Text; }, 3000));
+    const std::string utf8 = window->BytesMemo->Text();
+    EXPECT_EQ(utf8, SystemTextFromUtf8(views::Utf8WithCodes(bytes)) + "\r\n");
+    EXPECT_NE(utf8.find("~\x7F\\x80\\x81"), std::string::npos) << "bytes past ASCII that begin no character";
+
+    testing::Choose(*window->ViewCombo, 3);
+    ASSERT_TRUE(testing::WaitFor([&] { return window->View() == TBytesView::AnsiText; }, 3000));
+    EXPECT_EQ(window->BytesMemo->Text(),
+              SystemTextFromUtf8(DecodeCodePage(bytes, AnsiCodePageName())) + "\r\n");
+
+    testing::Choose(*window->ViewCombo, 0);
+    ASSERT_TRUE(testing::WaitFor([&] { return window->View() == TBytesView::Codes; }, 3000));
+    EXPECT_EQ(window->BytesMemo->Text(), BinToCodes(bytes) + "\r\n");
+    EXPECT_EQ(window->Caption(), "Format 49161 (HTML Format): 256 bytes");
+}
+
+TEST_F(FormatBytesTest, TheBytesAreCopiedAsCodesAsHexadecimalAndAsACStringLiteral)
+{
+    clipboard_->Replace({{kHtml, "<b>\"x\"\0\xff</b>"s}});
+    ShowFormatBytes(kHtml);
+    testing::Pump();
+    TFormatBytesForm* window = Open().at(0);
+    struct Case {
+        TButton* button;
+        std::string copied;
+    };
+    const Case cases[] = {
+        {window->CopyCodesBtn, "60 98 62 34 120 34 0 255 60 47 98 62 "},
+        {window->CopyHexBtn, "3C 62 3E 22 78 22 00 FF 3C 2F 62 3E"},
+        {window->CopyLiteralBtn, R"("<b>\"x\"\000\377</b>")"},
+    };
+    for (const Case& c : cases) {
+        clipboard_->Replace({{kHtml, "before"}});
+        testing::Click(*c.button);
+        ASSERT_TRUE(testing::WaitFor([&] { return Clipboard()->GetAsText() != ""; }, 3000)) << c.copied;
+        EXPECT_EQ(Clipboard()->GetAsText(), c.copied);
+    }
+}
+
+TEST_F(FormatBytesTest, SaveToFileWritesExactlyTheBytesOfAFormatOfEveryValueAndOfSixtyFourMebibytes)
+{
+    std::string big(64u << 20, '\0');
+    std::uint32_t x = 7;
+    for (char& c : big) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);
+    }
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tamsel-save-test";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    int n = 0;
+    const std::string every = AllValues();
+    for (const std::string* bytes : {&every, static_cast<const std::string*>(&big)}) {
+        clipboard_->Replace({{kHtml, *bytes}});
+        ShowFormatBytes(kHtml);
+        testing::Pump();
+        TFormatBytesForm* window = Open().at(0);
+        // The hexadecimal view of a big format is its lines, not their text.
+        testing::Choose(*window->ViewCombo, 1);
+        ASSERT_TRUE(testing::WaitFor([&] { return window->View() == TBytesView::Hex; }, 3000));
+        EXPECT_EQ(window->BytesMemo->Lines().Count(), static_cast<int>((bytes->size() + 15) / 16));
+
+        const std::filesystem::path path = folder / ("saved-" + std::to_string(++n) + ".bin");
+        const std::u8string name = path.u8string();
+        testing::AnswerSaveDialog(std::string(name.begin(), name.end()));
+        testing::Click(*window->SaveBtn);
+        ASSERT_TRUE(testing::WaitFor([&] { return testing::SaveDialogAnswered() && std::filesystem::exists(path) &&
+                                                  std::filesystem::file_size(path) == bytes->size(); },
+                                     20000));
+        EXPECT_TRUE(FileBytes(path) == *bytes) << path;
+        window->Close();
+        testing::Pump();
+    }
+    // Cancelled: no file.
+    clipboard_->Replace({{kHtml, "abc"}});
+    ShowFormatBytes(kHtml);
+    testing::Pump();
+    testing::AnswerSaveDialog(std::nullopt);
+    testing::Click(*Open().at(0)->SaveBtn);
+    ASSERT_TRUE(testing::WaitFor([] { return testing::SaveDialogAnswered(); }, 10000));
+    testing::Pump();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 2);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(FormatBytesFileNames, TheSuggestedNameIsTheFormatsMadeSafe)
+{
+    EXPECT_EQ(SuggestedFileName(356, "text/html"), "text_html.bin");
+    EXPECT_EQ(SuggestedFileName(49161, "HTML Format"), "HTML_Format.bin");
+    EXPECT_EQ(SuggestedFileName(7, ""), "format-7.bin");
+    EXPECT_EQ(SuggestedFileName(8, "../..\\x:y*"), "x_y_.bin");
+    EXPECT_EQ(SuggestedFileName(9, "./"), "format-9.bin");
 }
 
 // The main window may close while byte windows are open: the program ends

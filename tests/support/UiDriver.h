@@ -7,12 +7,16 @@
 // in tests/support/<platform>/UiDriver.cpp.
 
 #include "framework/TApplication.h"
+#include "framework/TCheckBox.h"
+#include "framework/TComboBox.h"
+#include "framework/TListView.h"
 #include "framework/Toolkit.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +38,18 @@ void Later(std::function<void()> action);
 void Click(const TControl& control);
 // Types `text` (UTF-8) into the control, which takes the focus first.
 void Type(const TControl& control, std::string_view text);
+// The user chooses item `index` of a drop-down list from the keyboard
+// (the list takes the focus first).
+void Choose(const TComboBox& box, int index);
+// The user turns the check box on or off with Space (it takes the focus
+// first).
+void Toggle(const TCheckBox& box);
+// The user double-clicks row `row` of a table.
+void ActivateRow(const TListView& list, int row);
+// The next save dialog the program shows is answered, once it is up, with
+// `path` (nothing: cancelled). Whether one was answered since.
+void AnswerSaveDialog(std::optional<std::string> path);
+bool SaveDialogAnswered();
 // A key pressed and released where the keyboard focus is.
 void Press(Key key);
 // The user closes the window with its close box.

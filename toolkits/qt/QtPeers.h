@@ -126,6 +126,12 @@ public:
     std::unique_ptr<RichEditPeer> MakeRichEdit(TRichEdit& edit, FormPeer& parent) override;
     std::unique_ptr<LabelPeer> MakeLabel(TLabel& label, FormPeer& parent) override;
     std::unique_ptr<BevelPeer> MakeBevel(TBevel& bevel, FormPeer& parent) override;
+    std::unique_ptr<ComboBoxPeer> MakeComboBox(TComboBox& box, FormPeer& parent) override;
+    std::unique_ptr<CheckBoxPeer> MakeCheckBox(TCheckBox& box, FormPeer& parent) override;
+    std::unique_ptr<ListViewPeer> MakeListView(TListView& list, FormPeer& parent) override;
+    std::optional<std::string> AskSaveFileName(FormPeer& owner, std::string_view title,
+                                               std::string_view suggestedName) override;
+    void Post(std::function<void()> action) override;
 
 private:
     std::unique_ptr<QApplication> app_;

@@ -194,6 +194,13 @@ void QtToolkit::RunLoop()
     QApplication::exec();
 }
 
+void QtToolkit::Post(std::function<void()> action)
+{
+    // A queued call to an object of the loop's thread runs on that thread.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(action), Qt::QueuedConnection);
+}
+
 void QtToolkit::Quit()
 {
     QCoreApplication::quit();

@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QWindow>
 
 #include <utility>
@@ -84,6 +85,13 @@ public:
     QWidget* Widget() const override { return widget_; }
 
     void SetCaption(std::string_view caption) override { widget_->setWindowTitle(ToQString(caption)); }
+
+    void AddCtrlShortcut(char letter, std::function<void()> action) override
+    {
+        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_A + (letter - 'A'))), widget_);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, widget_, std::move(action));
+    }
     std::string Caption() const override { return FromQString(widget_->windowTitle()); }
 
     void SetBorderStyle(TBorderStyle style) override

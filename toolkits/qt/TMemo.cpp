@@ -281,6 +281,14 @@ public:
             view->core().SetLineHooks(lineHooks_);
     }
 
+    void SetMenuItem(std::string caption, std::function<void()> onClick) override
+    {
+        lineHooks_.viewCaption = std::move(caption);
+        lineHooks_.viewRun = std::move(onClick);
+        if (auto* view = View())
+            view->core().SetLineHooks(lineHooks_);
+    }
+
     void SetLineHint(std::function<std::string(int)> hint) override
     {
         lineHooks_.hint = std::move(hint);

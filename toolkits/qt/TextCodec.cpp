@@ -19,4 +19,14 @@ std::string DecodeCodePage(std::string_view bytes, std::string_view codePage)
     return qt::FromQString(text);
 }
 
+std::string AnsiCodePageName()
+{
+    return "windows-1251";
+}
+
+std::string SystemTextFromUtf8(std::string_view text)
+{
+    return std::string(text);
+}
+
 } // namespace tamsel

@@ -300,10 +300,13 @@ void TextViewWidget::contextMenuEvent(QContextMenuEvent* event)
     const views::Point pointer{event->pos().x(), event->pos().y()};
     const int line = core_.MenuLine(fromKeyboard ? nullptr : &pointer);
     QAction* lineAction = nullptr;
-    if (const std::string caption = core_.LineMenuCaption(line); !caption.empty()) {
+    if (const std::string caption = core_.LineMenuCaption(line); !caption.empty())
         lineAction = menu.addAction(Utf8(caption));
+    QAction* viewAction = nullptr;
+    if (!core_.ViewMenuCaption().empty())
+        viewAction = menu.addAction(Utf8(core_.ViewMenuCaption()));
+    if (lineAction != nullptr || viewAction != nullptr)
         menu.addSeparator();
-    }
     QAction* copyAction = menu.addAction(tr("&Copy"), QKeySequence::Copy, [this] { core_.CopySelection(); });
     copyAction->setEnabled(core_.HasSelection());
     menu.addSeparator();
@@ -316,6 +319,8 @@ void TextViewWidget::contextMenuEvent(QContextMenuEvent* event)
     // Run once the menu is gone: the item may open a window.
     if (QAction* chosen = menu.exec(at); chosen != nullptr && chosen == lineAction)
         core_.RunLineMenu(line);
+    else if (chosen != nullptr && chosen == viewAction)
+        core_.RunViewMenu();
 }
 
 bool TextViewWidget::viewportEvent(QEvent* event)

@@ -24,6 +24,9 @@ namespace {
 bool busy = false;
 Win32Toolkit* toolkit = nullptr;
 
+// Carries an action of Toolkit::Post in its LPARAM.
+constexpr UINT kPostedAction = WM_APP + 1;
+
 LRESULT CALLBACK ApplicationProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
@@ -38,6 +41,13 @@ LRESULT CALLBACK ApplicationProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
             return 0;
         }
         break;
+    case kPostedAction: {
+        // Toolkit::Post from another thread: the action made there.
+        std::unique_ptr<std::function<void()>> action(reinterpret_cast<std::function<void()>*>(lParam));
+        if (action && *action)
+            (*action)();
+        return 0;
+    }
     case WM_ACTIVATE:
         // The window has no area: pass activation on to the form in front.
         if (LOWORD(wParam) != WA_INACTIVE) {
@@ -202,6 +212,14 @@ public:
 
     WindowHandle ClipboardOwner() const override { return reinterpret_cast<WindowHandle>(window_); }
 
+    void Post(std::function<void()> action) override
+    {
+        // The application window's queue, read by every loop of the thread.
+        auto* posted = new std::function<void()>(std::move(action));
+        if (!PostMessageW(window_, kPostedAction, 0, reinterpret_cast<LPARAM>(posted)))
+            delete posted;
+    }
+
     bool HasFace(std::string_view face, bool cyrillic) const override
     {
         LOGFONTA want{};
@@ -344,6 +362,8 @@ void RunMessageLoop(const std::function<bool()>& done)
         }
         if (got < 0)
             return;
+        if (TranslateFormShortcut(msg))
+            continue;
         if (HWND form = FormOf(msg.hwnd); form != nullptr && IsDialogMessageW(form, &msg))
             continue;
         TranslateMessage(&msg);

@@ -230,6 +230,37 @@ ControlPeer* Win32FormPeer::FocusedControl() const
     return control != nullptr ? &control->Peer() : nullptr;
 }
 
+void Win32FormPeer::AddCtrlShortcut(char letter, std::function<void()> action)
+{
+    shortcuts_.emplace_back(letter, std::move(action));
+}
+
+bool Win32FormPeer::TakeShortcut(const MSG& msg)
+{
+    if (msg.message != WM_KEYDOWN || (GetKeyState(VK_CONTROL) & 0x8000) == 0 ||
+        (GetKeyState(VK_MENU) & 0x8000) != 0)
+        return false;
+    for (const auto& [letter, action] : shortcuts_)
+        if (msg.wParam == static_cast<WPARAM>(letter)) {
+            action();
+            return true;
+        }
+    return false;
+}
+
+bool TranslateFormShortcut(const MSG& msg)
+{
+    HWND root = msg.hwnd != nullptr ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+    if (root == nullptr || msg.message != WM_KEYDOWN)
+        return false;
+    wchar_t name[32] = {};
+    GetClassNameW(root, name, 32);
+    if (std::wstring_view(name) != kFormClass)
+        return false;
+    auto* peer = reinterpret_cast<Win32FormPeer*>(GetWindowLongPtrA(root, GWLP_USERDATA));
+    return peer != nullptr && IsWindowEnabled(root) && peer->TakeShortcut(msg);
+}
+
 void Win32FormPeer::SetTabOrder(const std::vector<ControlPeer*>& stops)
 {
     // The dialog manager follows the stacking order: each stop goes right
@@ -346,6 +377,14 @@ LRESULT Win32FormPeer::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
         for (Win32Control* control : controls_)
             if (control->Window() == reinterpret_cast<HWND>(lParam) && control->Command(HIWORD(wParam)))
                 return 0;
+        break;
+    }
+    case WM_NOTIFY: {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        LRESULT result = 0;
+        for (Win32Control* control : controls_)
+            if (header != nullptr && control->Window() == header->hwndFrom && control->Notify(*header, result))
+                return result;
         break;
     }
     case WM_SETCURSOR:

@@ -48,4 +48,14 @@ std::string DecodeCodePage(std::string_view bytes, std::string_view codePage)
     return win32::Utf8FromWide(wide);
 }
 
+std::string AnsiCodePageName()
+{
+    return "windows-" + std::to_string(GetACP());
+}
+
+std::string SystemTextFromUtf8(std::string_view text)
+{
+    return win32::AnsiFromUtf8(text);
+}
+
 } // namespace tamsel

@@ -21,6 +21,7 @@ constexpr const char* kClass = "TamselTextView";
 constexpr UINT kCopyItem = 1;
 constexpr UINT kSelectAllItem = 2;
 constexpr UINT kLineItem = 3;
+constexpr UINT kViewItem = 4;
 
 void Register()
 {
@@ -233,10 +234,13 @@ void TextViewWindow::Paint(HDC dc, const RECT& dirty)
 void TextViewWindow::ShowMenu(POINT screen, int line)
 {
     HMENU menu = CreatePopupMenu();
-    if (const std::string caption = core_.LineMenuCaption(line); !caption.empty()) {
+    const std::string caption = core_.LineMenuCaption(line);
+    if (!caption.empty())
         AppendMenuA(menu, MF_STRING, kLineItem, caption.c_str());
+    if (!core_.ViewMenuCaption().empty())
+        AppendMenuW(menu, MF_STRING, kViewItem, WideFromUtf8(core_.ViewMenuCaption()).c_str());
+    if (!caption.empty() || !core_.ViewMenuCaption().empty())
         AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-    }
     const UINT copyState = core_.HasSelection() ? MF_ENABLED : MF_GRAYED;
     const UINT selectAllState = core_.Size() > 0 ? MF_ENABLED : MF_GRAYED;
     AppendMenuA(menu, MF_STRING | copyState, kCopyItem, "&Copy\tCtrl+C");
@@ -251,6 +255,8 @@ void TextViewWindow::ShowMenu(POINT screen, int line)
         core_.SelectAll();
     else if (chosen == kLineItem)
         core_.RunLineMenu(line);
+    else if (chosen == kViewItem)
+        core_.RunViewMenu();
 }
 
 void TextViewWindow::SetLineHooks(views::LineHooks hooks)

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,9 @@ public:
     virtual HWND Window() const = 0;
     // WM_COMMAND from the control's window; true when handled.
     virtual bool Command(WORD /*notification*/) { return false; }
+    // WM_NOTIFY from the control's window; true when handled (`result` is
+    // then the answer).
+    virtual bool Notify(const NMHDR& /*header*/, LRESULT& /*result*/) { return false; }
     // Windowless controls draw on the form's client area.
     virtual void PaintOnForm(HDC) {}
     // A caption drawn on the form (windowless).
@@ -126,6 +130,9 @@ public:
     void EndModalLoop() override;
     ControlPeer* FocusedControl() const override;
     void SetTabOrder(const std::vector<ControlPeer*>& stops) override;
+    void AddCtrlShortcut(char letter, std::function<void()> action) override;
+    // A key message for one of the form's shortcuts runs it: true then.
+    bool TakeShortcut(const MSG& msg);
 
     HWND Window() const { return hwnd_; }
     HFONT Font() const { return font_; }
@@ -155,6 +162,7 @@ private:
     std::vector<HWND> disabled_;
     HWND previousActive_ = nullptr;
     Win32Control* lastFocus_ = nullptr;
+    std::vector<std::pair<char, std::function<void()>>> shortcuts_;
 };
 
 // The application's side: its hidden window (which owns every form and
@@ -175,6 +183,9 @@ void EnableWindows(const std::vector<HWND>& windows);
 // Handles messages until `done` (the loop of the program, and the nested
 // loops of modal forms): dialog navigation for the forms' windows.
 void RunMessageLoop(const std::function<bool()>& done);
+// What the loops do first with a message: a form's Ctrl shortcut runs; true
+// when the message was one.
+bool TranslateFormShortcut(const MSG& msg);
 
 // The dialog manager moves the default frame only when Tab moves the focus;
 // a click moves the focus without it. A control that takes the focus tells
@@ -207,6 +218,11 @@ public:
     std::unique_ptr<RichEditPeer> MakeRichEdit(TRichEdit& richEdit, FormPeer& parent) override;
     std::unique_ptr<LabelPeer> MakeLabel(TLabel& label, FormPeer& parent) override;
     std::unique_ptr<BevelPeer> MakeBevel(TBevel& bevel, FormPeer& parent) override;
+    std::unique_ptr<ComboBoxPeer> MakeComboBox(TComboBox& box, FormPeer& parent) override;
+    std::unique_ptr<CheckBoxPeer> MakeCheckBox(TCheckBox& box, FormPeer& parent) override;
+    std::unique_ptr<ListViewPeer> MakeListView(TListView& list, FormPeer& parent) override;
+    std::optional<std::string> AskSaveFileName(FormPeer& owner, std::string_view title,
+                                               std::string_view suggestedName) override;
 };
 
 // A child window of `form`'s client area, with an identifier of its own: a

@@ -202,6 +202,24 @@ TEST_F(Program, TheMenuKeyOnAFormatsLineOpensTheWindowOfItsBytes)
     CloseAndExpectExitCode0();
 }
 
+// The inspector opens from the formats view's menu and from Ctrl+I anywhere
+// in the main window, and Esc closes it.
+TEST_F(Program, TheInspectorOpensFromTheFormatsMenuAndFromCtrlI)
+{
+    ASSERT_EQ(std::system("printf abc | xclip -selection clipboard"), 0);
+    std::this_thread::sleep_for(200ms);
+    Start();
+    Keys("Tab Tab Tab Tab Tab ctrl+Home"); // FormatsMemo
+    Keys("Menu i");
+    ASSERT_FALSE(WaitForWindow("^Tamsel: the clipboard inspector$").empty()) << "not from the menu";
+    Keys("Escape");
+    ASSERT_TRUE(WaitForWindow("^Tamsel: the clipboard inspector$", 1s).empty()) << "Esc did not close it";
+    Keys("ctrl+i");
+    EXPECT_FALSE(WaitForWindow("^Tamsel: the clipboard inspector$").empty()) << "not from Ctrl+I";
+    Keys("Escape");
+    CloseAndExpectExitCode0();
+}
+
 // A copy from a view is the program's own clipboard text, as Set!'s is: with
 // no clipboard manager running, it is still there after the program ends.
 TEST_F(Program, ACopyFromTheByteViewOutlivesTheProgram)

@@ -8,6 +8,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
+#include <QFileDialog>
+#include <QTreeWidget>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -53,6 +55,78 @@ void Type(const TControl& control, std::string_view text)
     QWidget* widget = WidgetOf(control);
     widget->setFocus(Qt::MouseFocusReason);
     QTest::keyClicks(widget, qt::ToQString(text));
+}
+
+void Choose(const TComboBox& box, int index)
+{
+    QWidget* widget = WidgetOf(box);
+    widget->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(widget, Qt::Key_Home);
+    for (int i = 0; i < index; ++i)
+        QTest::keyClick(widget, Qt::Key_Down);
+}
+
+void Toggle(const TCheckBox& box)
+{
+    QWidget* widget = WidgetOf(box);
+    widget->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(widget, Qt::Key_Space);
+}
+
+void ActivateRow(const TListView& list, int row)
+{
+    auto* tree = qobject_cast<QTreeWidget*>(WidgetOf(list));
+    ASSERT_NE(tree, nullptr);
+    QTreeWidgetItem* item = tree->topLevelItem(row);
+    ASSERT_NE(item, nullptr);
+    const QRect r = tree->visualItemRect(item);
+    // A double click is a press, release, the second press as a double click, release.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+namespace {
+struct SaveAnswer {
+    std::optional<std::string> path;
+    bool answered = false;
+    QTimer timer;
+};
+SaveAnswer& Answer()
+{
+    static SaveAnswer* answer = new SaveAnswer;
+    return *answer;
+}
+} // namespace
+
+void AnswerSaveDialog(std::optional<std::string> path)
+{
+    SaveAnswer& answer = Answer();
+    answer.path = std::move(path);
+    answer.answered = false;
+    answer.timer.disconnect();
+    QObject::connect(&answer.timer, &QTimer::timeout, [&answer] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QFileDialog*>(w); d != nullptr && d->isVisible())
+                    dialog = d;
+        if (dialog == nullptr || !dialog->isVisible())
+            return;
+        answer.timer.stop();
+        answer.answered = true;
+        if (answer.path) {
+            dialog->selectFile(qt::ToQString(*answer.path));
+            static_cast<QDialog*>(dialog)->accept(); // public there, the file dialog's own
+        } else {
+            dialog->reject();
+        }
+    });
+    answer.timer.start(10);
+}
+
+bool SaveDialogAnswered()
+{
+    return Answer().answered;
 }
 
 void Press(Key key)

@@ -11,6 +11,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <chrono>
 #include <map>
 #include <string>
@@ -46,6 +48,8 @@ bool IsFormWindow(HWND hwnd)
 // One message, as the program's loop handles it.
 void Handle(MSG& msg)
 {
+    if (win32::TranslateFormShortcut(msg))
+        return;
     HWND root = msg.hwnd != nullptr ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
     if (root != nullptr && IsFormWindow(root) && IsDialogMessageW(root, &msg))
         return;
@@ -173,6 +177,112 @@ void Type(const TControl& control, std::string_view text)
         SendInput(2, input, sizeof(INPUT));
     }
     Pump();
+}
+
+void Choose(const TComboBox& box, int index)
+{
+    SetFocus(WindowOf(box));
+    Pump();
+    SendKey(VK_HOME, false);
+    SendKey(VK_HOME, true);
+    for (int i = 0; i < index; ++i) {
+        SendKey(VK_DOWN, false);
+        SendKey(VK_DOWN, true);
+    }
+    Pump();
+}
+
+void Toggle(const TCheckBox& box)
+{
+    SetFocus(WindowOf(box));
+    Pump();
+    SendKey(VK_SPACE, false);
+    SendKey(VK_SPACE, true);
+    Pump();
+}
+
+void ActivateRow(const TListView& list, int row)
+{
+    HWND hwnd = WindowOf(list);
+    RECT item{};
+    item.left = LVIR_BOUNDS;
+    ASSERT_TRUE(SendMessageW(hwnd, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item)));
+    POINT at{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+    ClientToScreen(hwnd, &at);
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    INPUT inputs[5] = {};
+    for (INPUT& input : inputs) {
+        input.type = INPUT_MOUSE;
+        input.mi.dx = MulDiv(at.x, 65535, width - 1);
+        input.mi.dy = MulDiv(at.y, 65535, height - 1);
+    }
+    inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    inputs[1].mi.dwFlags = inputs[3].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
+    inputs[2].mi.dwFlags = inputs[4].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+    SendInput(5, inputs, sizeof(INPUT));
+    Pump();
+}
+
+namespace {
+struct SaveAnswer {
+    std::optional<std::string> path;
+    bool answered = false;
+    UINT_PTR timer = 0;
+};
+SaveAnswer& Answer()
+{
+    static SaveAnswer answer;
+    return answer;
+}
+
+void CALLBACK LookForSaveDialog(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND found = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND hwnd, LPARAM param) -> BOOL {
+            char name[16] = {};
+            GetClassNameA(hwnd, name, sizeof name);
+            if (std::string_view(name) == "#32770" && IsWindowVisible(hwnd) &&
+                (GetDlgItem(hwnd, 0x47c) != nullptr || GetDlgItem(hwnd, 0x480) != nullptr)) {
+                *reinterpret_cast<HWND*>(param) = hwnd;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    if (found == nullptr)
+        return;
+    SaveAnswer& answer = Answer();
+    KillTimer(nullptr, answer.timer);
+    answer.timer = 0;
+    answer.answered = true;
+    if (!answer.path) {
+        PostMessageW(found, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        return;
+    }
+    // The name's box: an edit (edt1) or a combo box (cmb13), as the dialog has it.
+    const std::wstring path = Widen(*answer.path);
+    for (int id : {0x47c, 0x480})
+        if (GetDlgItem(found, id) != nullptr)
+            SetDlgItemTextW(found, id, path.c_str());
+    PostMessageW(found, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(found, IDOK)));
+}
+} // namespace
+
+void AnswerSaveDialog(std::optional<std::string> path)
+{
+    SaveAnswer& answer = Answer();
+    answer.path = std::move(path);
+    answer.answered = false;
+    if (answer.timer == 0)
+        answer.timer = SetTimer(nullptr, 0, 20, LookForSaveDialog);
+}
+
+bool SaveDialogAnswered()
+{
+    return Answer().answered;
 }
 
 void Press(Key key)
