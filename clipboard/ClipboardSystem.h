@@ -107,6 +107,10 @@ struct OwnerDescription {
     bool fromLeader = false;
     std::optional<std::uint64_t> pid;
     std::string process; // the process's name, or its executable's
+
+    // Held by a program the system does not name: no window, no process (a
+    // Wayland compositor tells only that there is a selection).
+    bool Unnamed() const { return owned && window == 0 && !pid && windowClass.empty() && process.empty(); }
 };
 
 // How a format's data is text. The plain-text formats (unit 1 for 8-bit text,

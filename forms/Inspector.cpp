@@ -131,6 +131,8 @@ std::vector<std::string> OwnerLines(const std::optional<OwnerDescription>& owner
         return {"The system does not tell who holds it."};
     if (!owner->owned)
         return {"No program holds it."};
+    if (owner->Unnamed())
+        return {"A program holds it; the system does not tell which."};
     std::vector<std::string> lines;
     lines.push_back("Window " + Hex(owner->window) + (owner->fromLeader ? ", described by its client leader" : ""));
     if (!owner->windowClass.empty())
@@ -153,6 +155,8 @@ std::string OwnerSummary(const std::optional<OwnerDescription>& owner)
         return "owner not told";
     if (!owner->owned)
         return "no owner";
+    if (owner->Unnamed())
+        return "owner not told";
     if (owner->pid)
         return owner->process.empty() ? "pid " + std::to_string(*owner->pid)
                                       : owner->process + " (pid " + std::to_string(*owner->pid) + ")";

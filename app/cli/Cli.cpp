@@ -223,13 +223,6 @@ std::string Hex(std::uint64_t n)
     return text;
 }
 
-// Held by a program the system does not name (Wayland's compositor tells
-// only that there is a selection).
-bool Unnamed(const OwnerDescription& owner)
-{
-    return owner.owned && owner.window == 0 && !owner.pid && owner.windowClass.empty() && owner.process.empty();
-}
-
 // "name (pid 12, process)": what a line of watch says of the owner.
 std::string OwnerLine(const std::optional<OwnerDescription>& owner)
 {
@@ -237,7 +230,7 @@ std::string OwnerLine(const std::optional<OwnerDescription>& owner)
         return "?";
     if (!owner->owned)
         return "none";
-    if (Unnamed(*owner))
+    if (owner->Unnamed())
         return "unknown";
     std::string line = owner->windowClass.empty() ? Hex(owner->window) : owner->windowClass;
     if (owner->pid)
@@ -380,7 +373,7 @@ public:
             Write(s_.out, "owner: none\n");
             return kOk;
         }
-        if (Unnamed(*owner)) {
+        if (owner->Unnamed()) {
             Write(s_.out, "owner: unknown (the " + o_.selectionName +
                               " is held, but this system does not tell by which program)\n");
             return kOk;

@@ -455,24 +455,26 @@ std::optional<OwnerDescription> WaylandClipboardSystem::DescribeOwner()
 
 bool WaylandClipboardSystem::WatchChanges()
 {
+    watch_ = WaylandDataControl::Connect(limits_.patience, control_->Primary());
     // What the compositor said before now is no change from here on.
-    if (!control_->Roundtrip(WaylandDataControl::Clock::now() + limits_.patience))
+    if (!watch_ || !watch_->Roundtrip(WaylandDataControl::Clock::now() + limits_.patience)) {
+        watch_.reset();
         return false;
-    watchedFrom_ = control_->Changes();
-    watching_ = true;
+    }
+    watchedFrom_ = watch_->Changes();
     return true;
 }
 
 std::uint64_t WaylandClipboardSystem::WaitForChange(std::uint64_t seen, std::chrono::milliseconds timeout)
 {
     using Clock = WaylandDataControl::Clock;
-    if (!watching_)
+    if (!watch_)
         return seen;
     const Clock::time_point deadline = timeout.count() < 0 ? Clock::time_point::max() : Clock::now() + timeout;
-    control_->AwaitChange(watchedFrom_ + seen, deadline);
-    if (control_->Broken())
+    watch_->AwaitChange(watchedFrom_ + seen, deadline);
+    if (watch_->Broken())
         throw ClipboardBusy();
-    return control_->Changes() - watchedFrom_;
+    return watch_->Changes() - watchedFrom_;
 }
 
 bool WaylandClipboardSystem::KeepAfterExit()

@@ -156,8 +156,10 @@ private:
     Offers stored_;                        // in this open, offered when it closes
     std::shared_ptr<const Offers> offered_; // what this program's source serves
     bool offeredEver_ = false;
+    // The changes are waited for on a connection of their own, which only
+    // the waiting thread dispatches: the loop's thread dispatches control_.
+    std::unique_ptr<WaylandDataControl> watch_;
     std::uint64_t watchedFrom_ = 0; // the changes seen when the watch began
-    bool watching_ = false;
     int reading_ = 0;
     bool open_ = false;
     bool emptied_ = false;

@@ -191,6 +191,10 @@ TEST(InspectorTexts, OwnersAreDescribedWhateverTheSystemTells)
 {
     EXPECT_EQ(OwnerLines(std::nullopt), std::vector<std::string>{"The system does not tell who holds it."});
     EXPECT_EQ(OwnerLines(OwnerDescription{}), std::vector<std::string>{"No program holds it."});
+    // Held, and nothing of the holder told (a Wayland compositor's answer).
+    EXPECT_EQ(OwnerLines(OwnerDescription{.owned = true}),
+              std::vector<std::string>{"A program holds it; the system does not tell which."});
+    EXPECT_EQ(OwnerSummary(OwnerDescription{.owned = true}), "owner not told");
     OwnerDescription owner{true, 0x1e00004, "xterm.XTerm", "a title", true, 42, "xterm"};
     EXPECT_EQ(OwnerLines(owner), (std::vector<std::string>{"Window 0x1e00004, described by its client leader",
                                                            "Class: xterm.XTerm", "Title: a title", "Process 42: xterm"}));
