@@ -366,6 +366,32 @@ TEST_F(InspectorTest, ABurstOfTenThousandChangesIsCoalescedTheWindowAnswersAndTh
     inspector->Close();
 }
 
+// On a Wayland desktop (run under a compositor with data control, where the
+// program takes the Wayland clipboard): the compositor names no holder, and
+// each of ten changes by wl-copy is a line of the log, read before the next.
+TEST_F(InspectorTest, OnWaylandTheHolderIsNotNamedAndEachChangeByWlCopyIsLogged)
+{
+    ASSERT_EQ(std::system("printf abc | wl-copy"), 0);
+    TInspectorForm* inspector = Open();
+    EXPECT_EQ(inspector->OwnerMemo->Text(), "A program holds it; the system does not tell which.\r\n");
+    ASSERT_NE(RowNamed(inspector, "text/plain"), nullptr);
+    testing::Toggle(*inspector->WatchCheck);
+    ASSERT_TRUE(testing::WaitFor([&] { return inspector->Watching(); }, 3000));
+    for (std::size_t n = 1; n <= 10; ++n) {
+        ASSERT_EQ(std::system(("head -c " + std::to_string(n) + " /dev/zero | tr '\\0' x | wl-copy").c_str()), 0);
+        ASSERT_TRUE(testing::WaitFor([&] { return inspector->LogLines().size() >= n; }, 10000))
+            << n << "\n" << inspector->LogMemo->Text();
+    }
+    const auto& lines = inspector->LogLines();
+    ASSERT_EQ(lines.size(), 10u);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string size = "text " + std::to_string(i + 1) + (i == 0 ? " byte" : " bytes");
+        EXPECT_NE(lines[i].find("owner not told"), std::string::npos) << lines[i];
+        EXPECT_NE(lines[i].find(size), std::string::npos) << i << ": " << lines[i];
+    }
+    inspector->Close();
+}
+
 #endif
 
 } // namespace
