@@ -304,18 +304,30 @@ SelectionFactory& SelectionMaker()
     return factory;
 }
 
+// The selections' objects, each made once by the factory of the time.
+struct Selections {
+    std::unique_ptr<TClipboard> primary;
+    std::unique_ptr<TClipboard> secondary;
+    bool primaryMade = false;
+    bool secondaryMade = false;
+};
+
+Selections& Made()
+{
+    static Selections made;
+    return made;
+}
+
 } // namespace
 
 TClipboard* SelectionClipboard(Selection selection)
 {
     if (selection == Selection::Clipboard)
         return Clipboard();
-    static std::unique_ptr<TClipboard> primary;
-    static std::unique_ptr<TClipboard> secondary;
-    static bool primaryMade = false;
-    static bool secondaryMade = false;
-    std::unique_ptr<TClipboard>& instance = selection == Selection::Primary ? primary : secondary;
-    bool& made = selection == Selection::Primary ? primaryMade : secondaryMade;
+    Selections& selections = Made();
+    std::unique_ptr<TClipboard>& instance =
+        selection == Selection::Primary ? selections.primary : selections.secondary;
+    bool& made = selection == Selection::Primary ? selections.primaryMade : selections.secondaryMade;
     if (!made && SelectionMaker()) {
         instance = SelectionMaker()(selection);
         made = true;
@@ -325,6 +337,10 @@ TClipboard* SelectionClipboard(Selection selection)
 
 void SetSelectionFactory(SelectionFactory factory)
 {
+    // The objects made so far end here, while what their systems wait with
+    // (the toolkit's loop) still exists, not among the process's last
+    // destructors.
+    Made() = {};
     SelectionMaker() = std::move(factory);
 }
 

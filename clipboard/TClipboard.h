@@ -162,7 +162,8 @@ enum class Selection { Clipboard, Primary, Secondary };
 TClipboard* SelectionClipboard(Selection selection);
 
 // What makes the object of a selection other than the clipboard; it answers
-// null for one the system does not have.
+// null for one the system does not have. Setting one ends the objects the
+// previous one made.
 using SelectionFactory = std::function<std::unique_ptr<TClipboard>(Selection)>;
 void SetSelectionFactory(SelectionFactory factory);
 

@@ -274,5 +274,32 @@ TEST(ProcessClipboard, IsMadeOnFirstUseByTheRegisteredFactoryAndCanBeReplaced)
     SetClipboardFactory({});
 }
 
+// A selection's object ends when its factory is replaced (the application
+// replaces it with none as it ends, while what the object's system waits
+// with still exists), and the next factory makes the next one.
+TEST(ProcessClipboard, SelectionsEndWithTheirFactoryAndTheNextOneMakesThemAfresh)
+{
+    struct Counted : MemoryClipboardSystem {
+        explicit Counted(int& alive) : alive_(alive) { ++alive_; }
+        ~Counted() override { --alive_; }
+        int& alive_;
+    };
+    int alive = 0;
+    const auto factory = [&](Selection) { return std::make_unique<TClipboard>(std::make_unique<Counted>(alive)); };
+    SetSelectionFactory(factory);
+    TClipboard* primary = SelectionClipboard(Selection::Primary);
+    ASSERT_NE(primary, nullptr);
+    EXPECT_EQ(SelectionClipboard(Selection::Primary), primary);
+    ASSERT_NE(SelectionClipboard(Selection::Secondary), nullptr);
+    EXPECT_EQ(alive, 2);
+    SetSelectionFactory({});
+    EXPECT_EQ(alive, 0) << "the selections outlived their factory";
+    EXPECT_EQ(SelectionClipboard(Selection::Primary), nullptr);
+    SetSelectionFactory(factory);
+    EXPECT_NE(SelectionClipboard(Selection::Primary), nullptr);
+    EXPECT_EQ(alive, 1);
+    SetSelectionFactory({});
+}
+
 } // namespace
 } // namespace tamsel
