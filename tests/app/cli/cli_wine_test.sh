@@ -8,21 +8,7 @@ set -uo pipefail
 
 tamsel=$1 tamselproj=$2 tool=$3
 wine=${TAMSEL_WINE:-wine}
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  local p
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
-ok() { echo "ok: $*"; }
-expect_eq() { # WHAT EXPECTED ACTUAL
-  if [[ $2 == "$3" ]]; then ok "$1"; else fail "$1: expected $(printf '%q' "$2"), got $(printf '%q' "$3")"; fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 # The console program's output as it prints it; Wine's console gives CR LF.
 t() { timeout 60 "$wine" "$tamsel" "$@"; }
 tl() { t "$@" | tr -d '\r'; }

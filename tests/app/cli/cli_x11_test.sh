@@ -6,21 +6,7 @@
 set -uo pipefail
 
 tamsel=$1 tamselproj=$2 scripted_owner=$3
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  local p
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
-ok() { echo "ok: $*"; }
-expect_eq() { # WHAT EXPECTED ACTUAL
-  if [[ $2 == "$3" ]]; then ok "$1"; else fail "$1: expected $(printf '%q' "$2"), got $(printf '%q' "$3")"; fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 xc() { timeout 10 xclip "$@"; }
 owner_window() { "$tamsel" owner --selection "${1:-clipboard}" 2>/dev/null | sed -n 's/^window: //p'; }
 # xclip -i returns before the server it leaves behind owns the selection:
