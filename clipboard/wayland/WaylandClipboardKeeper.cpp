@@ -16,6 +16,7 @@
 #include "clipboard/wayland/WaylandDataControl.h"
 #include "clipboard/wayland/WaylandTextServer.h"
 #include "clipboard/HostLoop.h"
+#include "clipboard/KeeperProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -32,18 +33,14 @@
 #include <utility>
 #include <vector>
 
-extern char** environ;
-
 namespace tamsel {
 
 namespace {
 
 constexpr const char* kVariable = "TAMSEL_WAYLAND_CLIPBOARD_KEEPER";
 constexpr const char* kValue = "3,4";
-constexpr int kTextFd = 3;
-constexpr int kReadyFd = 4;
-// How long the program waits for it to hold the selection.
-constexpr int kStartMs = 5000;
+constexpr int kTextFd = kKeeperContentFd;
+constexpr int kReadyFd = kKeeperReadyFd;
 
 // Takes the content apart where it lies, each block read once, straight
 // into its own string; false when it is not laid out as it should be.
@@ -165,18 +162,6 @@ bool Parse(Reader& in, bool& primary, std::vector<WaylandKeptType>& types)
 // Whether main() checks for the keeper, so that it can be started afresh.
 bool entryChecks = false;
 
-bool WriteAll(int fd, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Writes the content laid out for the keeper, each block straight from where
 // it is.
 bool WriteContent(int fd, const std::vector<WaylandKeptType>& types, bool primary)
@@ -192,7 +177,7 @@ bool WriteContent(int fd, const std::vector<WaylandKeptType>& types, bool primar
     number(static_cast<std::uint32_t>(blocks.size()));
     for (const std::string* block : blocks) {
         number(static_cast<std::uint64_t>(block->size()));
-        if (!WriteAll(fd, std::exchange(out, {})) || !WriteAll(fd, *block))
+        if (!WriteFully(fd, std::exchange(out, {})) || !WriteFully(fd, *block))
             return false;
     }
     number(static_cast<std::uint32_t>(types.size()));
@@ -201,7 +186,7 @@ bool WriteContent(int fd, const std::vector<WaylandKeptType>& types, bool primar
         out += type.type;
         number(numbers.at(type.bytes.get()));
     }
-    return WriteAll(fd, out);
+    return WriteFully(fd, out);
 }
 
 } // namespace
@@ -223,66 +208,14 @@ bool StartWaylandClipboardKeeper(const std::vector<WaylandKeptType>& types, bool
     for (const WaylandKeptType& type : types)
         if (!type.bytes)
             return false;
-    const int textFd = memfd_create("tamsel-wayland-clipboard-content", MFD_CLOEXEC);
-    if (textFd < 0)
-        return false;
-    int ready[2];
-    if (!WriteContent(textFd, types, primary) || pipe2(ready, O_CLOEXEC) != 0) {
-        close(textFd);
-        return false;
-    }
-
-    // Everything the child needs is made before the fork: after a fork of a
-    // program with threads only the simplest calls are safe.
-    std::vector<std::string> variables;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp(*e, kVariable, std::strlen(kVariable)) != 0)
-            variables.emplace_back(*e);
-    variables.push_back(std::string(kVariable) + "=" + kValue);
-    std::vector<char*> envp;
-    for (std::string& v : variables)
-        envp.push_back(v.data());
-    envp.push_back(nullptr);
-    char name[] = "tamsel-wayland-clipboard-keeper";
-    char* argv[] = {name, nullptr};
-
-    const pid_t child = fork();
-    if (child == 0) {
-        // Its own session, and a second fork so that it is nobody's child
-        // here and no terminal's.
-        setsid();
-        if (fork() != 0)
-            _exit(0);
-        const int text3 = fcntl(textFd, F_DUPFD, 10);
-        const int ready4 = fcntl(ready[1], F_DUPFD, 10);
-        if (text3 < 0 || ready4 < 0 || dup2(text3, kTextFd) < 0 || dup2(ready4, kReadyFd) < 0)
-            _exit(1);
-        const int null = open("/dev/null", O_RDWR);
-        if (null >= 0) {
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(null, 2);
-        }
-        close_range(kReadyFd + 1, ~0U, 0);
-        if (chdir("/") != 0)
-            _exit(1);
-        if (entryChecks)
-            execve("/proc/self/exe", argv, envp.data());
-        RunKeeper(kTextFd, kReadyFd); // not started afresh: serves from this copy
-    }
-    close(ready[1]);
-    close(textFd);
-    if (child < 0) {
-        close(ready[0]);
-        return false;
-    }
-    waitpid(child, nullptr, 0);
-    // A byte once it holds the selection; the end of the pipe when it gave up.
-    pollfd p{ready[0], POLLIN, 0};
-    char set = 0;
-    const bool ok = poll(&p, 1, kStartMs) > 0 && read(ready[0], &set, 1) == 1 && set == 1;
-    close(ready[0]);
-    return ok;
+    return StartKeeperProcess({
+        .contentName = "tamsel-wayland-clipboard-content",
+        .writeContent = [&](int fd) { return WriteContent(fd, types, primary); },
+        .variable = kVariable,
+        .value = kValue,
+        .startAfresh = entryChecks,
+        .serveHere = [] { RunKeeper(kTextFd, kReadyFd); },
+    });
 }
 
 } // namespace tamsel

@@ -7,6 +7,7 @@
 
 #include "clipboard/x11/X11ClipboardKeeper.h"
 
+#include "clipboard/KeeperProcess.h"
 #include "clipboard/x11/X11SelectionOwner.h"
 
 #include <fcntl.h>
@@ -22,8 +23,6 @@
 #include <string_view>
 #include <vector>
 
-extern char** environ;
-
 namespace tamsel {
 
 namespace {
@@ -32,10 +31,8 @@ constexpr const char* kVariable = "TAMSEL_CLIPBOARD_KEEPER";
 constexpr const char* kValue = "3,4";
 // The same with formats (RunFormatsKeeper).
 constexpr const char* kFormatsValue = "3,4,formats";
-constexpr int kTextFd = 3;
-constexpr int kReadyFd = 4;
-// How long the program waits for it to own the clipboard.
-constexpr int kStartMs = 5000;
+constexpr int kTextFd = kKeeperContentFd;
+constexpr int kReadyFd = kKeeperReadyFd;
 
 // Everything written to descriptor 3, read back whole.
 std::string ReadPayload(int textFd)
@@ -131,18 +128,6 @@ Selection SelectionNamed(std::string_view name)
 // Whether main() checks for the keeper, so that it can be started afresh.
 bool entryChecks = false;
 
-bool WriteAll(int fd, std::string_view text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
 
 void ServeIfStartedAsClipboardKeeper()
@@ -204,72 +189,25 @@ namespace {
 
 bool Launch(const std::vector<std::string_view>& pieces, const char* value)
 {
-    const int textFd = memfd_create("tamsel-clipboard-text", MFD_CLOEXEC);
-    if (textFd < 0)
-        return false;
-    int ready[2];
-    bool written = true;
-    for (const std::string_view piece : pieces)
-        written = written && WriteAll(textFd, piece);
-    if (!written || pipe2(ready, O_CLOEXEC) != 0) {
-        close(textFd);
-        return false;
-    }
-
-    // Everything the child needs is made before it is forked: after a fork
-    // of a program with threads, only the simplest calls are safe.
-    std::vector<std::string> variables;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp(*e, kVariable, std::strlen(kVariable)) != 0)
-            variables.emplace_back(*e);
-    variables.push_back(std::string(kVariable) + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& v : variables)
-        envp.push_back(v.data());
-    envp.push_back(nullptr);
-    char name[] = "tamsel-clipboard-keeper";
-    char* argv[] = {name, nullptr};
-
-    const pid_t child = fork();
-    if (child == 0) {
-        // Its own session, and a second fork so that it is nobody's child
-        // here and no terminal's.
-        setsid();
-        if (fork() != 0)
-            _exit(0);
-        const int text3 = fcntl(textFd, F_DUPFD, 10);
-        const int ready4 = fcntl(ready[1], F_DUPFD, 10);
-        if (text3 < 0 || ready4 < 0 || dup2(text3, kTextFd) < 0 || dup2(ready4, kReadyFd) < 0)
-            _exit(1);
-        const int null = open("/dev/null", O_RDWR);
-        if (null >= 0) {
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(null, 2);
-        }
-        close_range(kReadyFd + 1, ~0U, 0);
-        if (chdir("/") != 0)
-            _exit(1);
-        if (entryChecks)
-            execve("/proc/self/exe", argv, envp.data());
-        // Not started afresh: serves from this copy.
-        if (std::strcmp(value, kFormatsValue) == 0)
-            RunFormatsKeeper(kTextFd, kReadyFd);
-        RunKeeper(kTextFd, kReadyFd);
-    }
-    close(ready[1]);
-    close(textFd);
-    if (child < 0) {
-        close(ready[0]);
-        return false;
-    }
-    waitpid(child, nullptr, 0);
-    // A byte once it owns the clipboard; the end of the pipe when it gave up.
-    pollfd p{ready[0], POLLIN, 0};
-    char owned = 0;
-    const bool ok = poll(&p, 1, kStartMs) > 0 && read(ready[0], &owned, 1) == 1 && owned == 1;
-    close(ready[0]);
-    return ok;
+    return StartKeeperProcess({
+        .contentName = "tamsel-clipboard-text",
+        .writeContent =
+            [&](int fd) {
+                for (const std::string_view piece : pieces)
+                    if (!WriteFully(fd, piece))
+                        return false;
+                return true;
+            },
+        .variable = kVariable,
+        .value = value,
+        .startAfresh = entryChecks,
+        .serveHere =
+            [value] {
+                if (std::strcmp(value, kFormatsValue) == 0)
+                    RunFormatsKeeper(kTextFd, kReadyFd);
+                RunKeeper(kTextFd, kReadyFd);
+            },
+    });
 }
 
 } // namespace
