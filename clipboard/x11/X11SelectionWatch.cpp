@@ -158,9 +158,9 @@ OwnerDescription X11SelectionWatch::Describe()
     if (!pid) {
         const xcb_query_extension_reply_t* res = xcb_get_extension_data(c, &xcb_res_id);
         if (res && res->present) {
-            xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+            xcb_res_client_id_spec_t asked{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
             XcbPtr<xcb_res_query_client_ids_reply_t> ids(
-                xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), nullptr));
+                xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &asked), nullptr));
             if (ids)
                 for (auto it = xcb_res_query_client_ids_ids_iterator(ids.get()); it.rem > 0;
                      xcb_res_client_id_value_next(&it))

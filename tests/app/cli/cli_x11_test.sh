@@ -216,11 +216,6 @@ kill -0 "$pid" 2>/dev/null && fail "the keeper still runs after the clipboard wa
 "$tamsel" watch --formats >"$work/watch" &
 watcher=$!
 pids+=($watcher)
-lines() { wc -l <"$work/watch"; }
-wait_lines() { # N: until the watch has printed N lines, 3 s at most
-  for _ in $(seq 60); do (($(lines) >= $1)) && return 0; sleep 0.05; done
-  return 1
-}
 # It watches once it has seen a change: changes are made until it tells.
 for _ in $(seq 20); do
   echo ready | xin clipboard -t text/x-ready
