@@ -70,7 +70,9 @@ namespace {
 bool OwnerAnswers()
 {
     HWND owner = GetClipboardOwner();
-    if (owner == nullptr || !IsWindow(owner) || GetWindowThreadProcessId(owner, nullptr) == GetCurrentThreadId())
+    DWORD ownerProcess = 0;
+    if (owner == nullptr || GetWindowThreadProcessId(owner, &ownerProcess) == 0 ||
+        ownerProcess == GetCurrentProcessId())
         return true;
     DWORD_PTR answer = 0;
     return SendMessageTimeoutW(owner, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 100, &answer) != 0;
@@ -227,8 +229,14 @@ std::optional<std::string> Win32ClipboardSystem::Read(FormatId format, std::size
             return std::nullopt;
         // The owner is asked to render the format and waited for as long as
         // it takes; one that does not even answer a message that asks
-        // nothing is not asked.
-        if (HWND owner = GetClipboardOwner()) {
+        // nothing is not asked. The program's own windows render nothing
+        // (what it puts is there whole), so they are not asked: a thread of
+        // it that has not looked at its messages for a while would count as
+        // hung.
+        DWORD ownerProcess = 0;
+        HWND owner = GetClipboardOwner();
+        if (owner != nullptr && GetWindowThreadProcessId(owner, &ownerProcess) != 0 &&
+            ownerProcess != GetCurrentProcessId()) {
             DWORD_PTR answer = 0;
             if (!SendMessageTimeoutW(owner, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, limitMs, &answer))
                 throw ClipboardBusy();
