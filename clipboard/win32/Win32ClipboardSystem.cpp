@@ -63,11 +63,14 @@ Win32ClipboardSystem::Win32ClipboardSystem(unsigned limitMs, std::size_t maxData
 
 namespace {
 
-// Whether the clipboard's owner answers a message that asks nothing, in a
-// moment: it does while the system copies its data, not while it is stuck
-// (or busy rendering without looking at its messages). No owner, or the
-// program's own, keeps nobody waiting.
-bool OwnerAnswers()
+// Whether the clipboard's owner answers a message that asks nothing within
+// `waitMs`: it does while the system copies its data, not while it is stuck
+// (or busy rendering without looking at its messages). No owner keeps
+// anybody waiting, nor does the program itself, which renders nothing (what
+// it puts is there whole): its own window is not asked, since the system
+// takes a thread of it that has not looked at its messages for a while (a
+// long listing) for hung.
+bool OwnerAnswers(DWORD waitMs)
 {
     HWND owner = GetClipboardOwner();
     DWORD ownerProcess = 0;
@@ -75,7 +78,7 @@ bool OwnerAnswers()
         ownerProcess == GetCurrentProcessId())
         return true;
     DWORD_PTR answer = 0;
-    return SendMessageTimeoutW(owner, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 100, &answer) != 0;
+    return SendMessageTimeoutW(owner, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, waitMs, &answer) != 0;
 }
 
 } // namespace
@@ -93,7 +96,9 @@ auto Win32ClipboardSystem::OnThread(Call call, unsigned limitMs, bool whileOwner
     // Shared with the task, which may outlive this call when it is late.
     auto result = std::make_shared<std::optional<Result>>();
     auto task = std::make_shared<Call>(std::move(call));
-    const std::function<bool()> answering = whileOwnerAnswers ? std::function<bool()>(OwnerAnswers) : nullptr;
+    // Asked every tenth of a second or so, for a moment each time.
+    const std::function<bool()> answering =
+        whileOwnerAnswers ? std::function<bool()>([] { return OwnerAnswers(100); }) : nullptr;
     if (!thread_->Run([result, task] { result->emplace((*task)()); }, limitMs, answering, kMaxTransferMs)) {
         thread_.reset();
         lost_ = true;
@@ -229,18 +234,9 @@ std::optional<std::string> Win32ClipboardSystem::Read(FormatId format, std::size
             return std::nullopt;
         // The owner is asked to render the format and waited for as long as
         // it takes; one that does not even answer a message that asks
-        // nothing is not asked. The program's own windows render nothing
-        // (what it puts is there whole), so they are not asked: a thread of
-        // it that has not looked at its messages for a while would count as
-        // hung.
-        DWORD ownerProcess = 0;
-        HWND owner = GetClipboardOwner();
-        if (owner != nullptr && GetWindowThreadProcessId(owner, &ownerProcess) != 0 &&
-            ownerProcess != GetCurrentProcessId()) {
-            DWORD_PTR answer = 0;
-            if (!SendMessageTimeoutW(owner, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, limitMs, &answer))
-                throw ClipboardBusy();
-        }
+        // nothing is not asked.
+        if (!OwnerAnswers(limitMs))
+            throw ClipboardBusy();
         if (reading > 0)
             throw ClipboardBusy();
         ++reading;
