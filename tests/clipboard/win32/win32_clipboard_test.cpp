@@ -9,6 +9,7 @@
 #include "clipboard/win32/Win32ClipboardSystem.h"
 
 #include "clipboard/win32/Win32ClipboardThread.h"
+#include "tests/support/OtherProgram.h"
 
 #include <windows.h>
 #include <psapi.h>
@@ -28,9 +29,9 @@
 namespace tamsel::win32 {
 namespace {
 
-// A window of the program's own, as the application's hidden window is.
 using namespace std::string_literals;
 
+// A window of the program's own, as the application's hidden window is.
 class OwnerWindow {
 public:
     OwnerWindow()
@@ -46,81 +47,21 @@ private:
     HWND hwnd_;
 };
 
-// Another program, started with `arguments`, that says `ready` on its first
-// line once it is in place; it ends when released (its input is closed).
-class Helper {
-public:
-    Helper(const char* program, const std::string& arguments, const std::string& ready)
-    {
-        SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-        HANDLE childIn = nullptr;
-        HANDLE childOut = nullptr;
-        CreatePipe(&childIn, &toChild_, &inherit, 0);
-        CreatePipe(&fromChild_, &childOut, &inherit, 0);
-        SetHandleInformation(toChild_, HANDLE_FLAG_INHERIT, 0);
-        SetHandleInformation(fromChild_, HANDLE_FLAG_INHERIT, 0);
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = childIn;
-        startup.hStdOutput = childOut;
-        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-        std::string command = std::string("\"") + program + "\" " + arguments;
-        started_ = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                  &startup, &process_) != FALSE;
-        CloseHandle(childIn);
-        CloseHandle(childOut);
-        if (started_) {
-            std::string answer(ready.size(), '\0');
-            DWORD read = 0;
-            ReadFile(fromChild_, answer.data(), static_cast<DWORD>(answer.size()), &read, nullptr);
-            ready_ = answer.substr(0, read) == ready;
-        }
-    }
-    ~Helper() { Release(); }
-    Helper(const Helper&) = delete;
-    Helper& operator=(const Helper&) = delete;
-
-    bool Ready() const { return ready_; }
-
-    void Release()
-    {
-        if (toChild_ != nullptr) {
-            CloseHandle(toChild_);
-            toChild_ = nullptr;
-        }
-        if (started_) {
-            WaitForSingleObject(process_.hProcess, 10000);
-            CloseHandle(process_.hProcess);
-            CloseHandle(process_.hThread);
-            started_ = false;
-        }
-        if (fromChild_ != nullptr) {
-            CloseHandle(fromChild_);
-            fromChild_ = nullptr;
-        }
-    }
-
-private:
-    HANDLE toChild_ = nullptr;
-    HANDLE fromChild_ = nullptr;
-    PROCESS_INFORMATION process_{};
-    bool started_ = false;
-    bool ready_ = false;
-};
-
 // Another program holding the clipboard open.
-class Holder : public Helper {
+class Holder : public testing::OtherProgram {
 public:
-    Holder() : Helper(TAMSEL_CLIPBOARD_HOLDER, "30", "held") {}
+    Holder() : OtherProgram(TAMSEL_CLIPBOARD_HOLDER, {"30"}, "held") {}
     bool Held() const { return Ready(); }
 };
 
 // Another program that offers its text by delayed rendering: "hang" for one
 // that never renders, else the milliseconds it takes and the text.
-class DelayedOwner : public Helper {
+class DelayedOwner : public testing::OtherProgram {
 public:
-    explicit DelayedOwner(const std::string& arguments) : Helper(TAMSEL_DELAYED_OWNER, arguments, "offered") {}
+    explicit DelayedOwner(const std::vector<std::string>& arguments)
+        : OtherProgram(TAMSEL_DELAYED_OWNER, arguments, "offered")
+    {
+    }
 };
 
 // The threads of this process.
@@ -383,7 +324,7 @@ TEST_F(Win32Clipboard, AnOwnerThatNeverRendersCostsAtMostTheLimitAndLeavesNothin
 {
     const int threads = ThreadCount();
     {
-        DelayedOwner owner("hang");
+        DelayedOwner owner({"hang"});
         ASSERT_TRUE(owner.Ready());
         const ULONGLONG offered = GetTickCount64();
         // Until the system takes the owner for hung (Wine: after 5 s), it
@@ -431,7 +372,7 @@ TEST_F(Win32Clipboard, AnOwnerThatNeverRendersCostsAtMostTheLimitAndLeavesNothin
 
 TEST_F(Win32Clipboard, AnOwnerThatRendersPastTheLimitIsGivenUpOnWithoutHoldingTheClipboard)
 {
-    DelayedOwner owner("3000 Slow");
+    DelayedOwner owner({"3000", "Slow"});
     ASSERT_TRUE(owner.Ready());
     std::string failure;
     DWORD took = Took([&] { failure = Failure([&] { (void)clipboard_->GetAsText(); }); });
@@ -456,7 +397,7 @@ TEST_F(Win32Clipboard, AnOwnerThatRendersPastTheLimitIsGivenUpOnWithoutHoldingTh
 
 TEST_F(Win32Clipboard, AnOwnerThatRendersWithinTheLimitIsWaitedFor)
 {
-    DelayedOwner owner("1000 Late");
+    DelayedOwner owner({"1000", "Late"});
     ASSERT_TRUE(owner.Ready());
     std::string text;
     const DWORD took = Took([&] { text = clipboard_->GetAsText(); });
@@ -493,7 +434,7 @@ TEST_F(Win32Clipboard, ABigBlockIsReadUpToItsZeroHoweverLongTheCopyTakes)
 {
     for (const bool ownerStays : {true, false}) {
         SCOPED_TRACE(ownerStays ? "owner still there" : "owner gone");
-        DelayedOwner owner("block " + std::to_string(128 * kMiB) + " 2");
+        DelayedOwner owner({"block", std::to_string(128 * kMiB), "2"});
         ASSERT_TRUE(owner.Ready());
         if (!ownerStays)
             owner.Release();
@@ -523,7 +464,7 @@ TEST_F(Win32Clipboard, ATextOverTheLimitIsTooLargeAndABigBlockWithAShortTextIsNo
     for (const Case& c : {Case{4 * kMiB, 4 * kMiB - 1, "Clipboard text too large"},
                           Case{4 * kMiB, 2, "no failure"}, Case{kMiB, kMiB - 1, "no failure"}}) {
         SCOPED_TRACE(std::to_string(c.size) + " bytes, zero at " + std::to_string(c.zero));
-        DelayedOwner owner("block " + std::to_string(c.size) + " " + std::to_string(c.zero));
+        DelayedOwner owner({"block", std::to_string(c.size), std::to_string(c.zero)});
         ASSERT_TRUE(owner.Ready());
         TClipboard clipboard(std::make_unique<Win32ClipboardSystem>(Win32ClipboardSystem::kDefaultLimitMs, kMiB),
                              owner_.Handle());
@@ -540,7 +481,7 @@ TEST_F(Win32Clipboard, ATextOverTheLimitIsTooLargeAndABigBlockWithAShortTextIsNo
 // it is waited for past the limit.
 TEST_F(Win32Clipboard, AnOwnerThatRendersSlowlyAndAnswersIsWaitedForPastTheLimit)
 {
-    DelayedOwner owner("answering 3000 Slow");
+    DelayedOwner owner({"answering", "3000", "Slow"});
     ASSERT_TRUE(owner.Ready());
     std::string text;
     std::string failure;
@@ -555,7 +496,7 @@ TEST_F(Win32Clipboard, AnOwnerThatRendersSlowlyAndAnswersIsWaitedForPastTheLimit
 // the program stays queued.
 TEST_F(Win32Clipboard, EscCancelsALongReadAndLeavesOtherMessagesQueued)
 {
-    DelayedOwner owner("answering 20000 Slow");
+    DelayedOwner owner({"answering", "20000", "Slow"});
     ASSERT_TRUE(owner.Ready());
     constexpr UINT kOther = WM_APP + 7;
     PostMessageW(owner_.Window(), kOther, 0, 0);
